@@ -1,0 +1,104 @@
+// The door kit: the control table, output to the caller and the sysop's
+// screen, key input with its watchdog and the sysop's keys, the caller's
+// link, the status line, the sysop chat and the error log.  Everything the
+// game prints or reads goes through these operations.
+#pragma once
+
+#include <cstdint>
+
+/* control.cpp: the door control table and its shared state */
+
+enum DoorCtlSlot : uint8_t {
+  CTL_COM_PORT = 1,
+  CTL_CHAT_ACTIVE = 2,
+  CTL_CHAT_REQUESTED = 3,
+  CTL_CHAT_HELD = 4,
+  CTL_SYSOP_KEYS = 5,
+  CTL_RETURN_ON_SYSOP_KEY = 6,
+  CTL_ANSI = 7,
+  CTL_LAST_KEY_LOCAL = 8,
+  CTL_BBS_TYPE = 9,
+  CTL_EVENT_KNOWN = 10,
+  CTL_IDLE_LIMIT = 11,
+  CTL_EXIT_IDLE = 15,
+  CTL_EXIT_TIME_UP = 16,
+  CTL_EXIT_EVENT = 17,
+  CTL_EXIT_CARRIER = 18,
+  CTL_REMOTE_INPUT = 20,
+  CTL_REMOTE_OUTPUT = 21,
+  CTL_LOCAL_INPUT = 22,
+  CTL_LOCAL_OUTPUT = 23,
+  CTL_BRIGHT = 82,
+  CTL_CARRIER_LATCH = 83,
+  CTL_TIME_LATCH = 84,
+  CTL_CLOCK_HOUR = 85,
+  CTL_CLOCK_MINUTE = 86,
+};
+
+enum { DOOR_CTL_SLOTS = 87 };
+constexpr int16_t DOOR_CTL_QUERY = 250;
+
+extern int16_t DoorControl[DOOR_CTL_SLOTS];
+extern int32_t time_end;
+extern int32_t event_time;
+extern uint16_t idle_exit_started;
+
+int16_t door_ctl(int16_t value, uint8_t slot);
+// Puts the table and the kit's state back as at program start (tests).
+void door_reset();
+
+/* output.cpp: output to the caller and the local screen */
+
+extern char center_buffer[200];
+
+void door_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void door_gotoxy(int x, int y);
+void door_clreol();
+void door_cls();
+void door_color(int code);
+char* center_text(int width, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+/* fossil.cpp: the caller's link */
+
+uint16_t fossil_call(uint16_t ax);
+void fossil_init(const char* log_path);
+void fossil_deinit();
+void check_carrier();
+
+/* keys.cpp: key input, the watchdog and the sysop keys */
+
+enum GetlineMode : uint8_t {
+  GETLINE_PRINTABLE = 0,
+  GETLINE_LETTERS = 1,
+  GETLINE_DIGITS = 2,
+  GETLINE_ANY = 3,
+};
+
+uint8_t door_getkey(uint8_t* key);
+char* door_getline(int color, int max_len, char* buffer, uint8_t mode);
+void check_time_limits();
+void adjust_time_left(int32_t seconds);
+int16_t minutes_left();
+int16_t minutes_to_event();
+
+/* status.cpp: the sysop's title row and status line */
+
+extern char status_text[40];
+extern int status_fg;
+extern int status_bg;
+
+void status_init(const char* text, const char* title, int fg, int bg);
+void status_update();
+void screen_reset();
+
+/* chat.cpp: the sysop chat */
+
+void sysop_chat();
+
+/* errlog.cpp: the error log */
+
+enum LogKind { LOG_FATAL = 1, LOG_NO_DRIVER = 2 };
+
+[[noreturn]] void log_error(int kind, const char* name, const char* format,
+                            ...) __attribute__((format(printf, 3, 4)));
