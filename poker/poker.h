@@ -1,0 +1,170 @@
+// The poker game: cards, the deck and its shuffle, hand evaluation with
+// wild cards, the pay tables and name tables, the card pictures and table
+// texts, the prompt row, one hand and the session of hands.  Output goes
+// through the door kit (door/door.h); the play settings live in app/app.h.
+#pragma once
+
+#include <cstdint>
+
+/* cards.cpp: cards, the deck, the random-number generator and the shuffle */
+
+// Card values.  0 marks a taken position inside the shuffle, never dealt.
+enum : uint8_t {
+  VALUE_NONE = 0,
+  VALUE_ACE = 1,
+  VALUE_JACK = 11,
+  VALUE_QUEEN = 12,
+  VALUE_KING = 13,
+  VALUE_JOKER = 14,       // only in the Wild Poker deck
+  VALUE_WILD_DEUCE = 15,  // a two of the Deuces Wild deck
+};
+
+// Card suits.
+enum : uint8_t {
+  SUIT_HEARTS = 1,
+  SUIT_DIAMONDS = 2,
+  SUIT_SPADES = 3,
+  SUIT_CLUBS = 4,
+  SUIT_JOKER = 14,  // the joker's own suit
+};
+
+struct Card {
+  uint8_t value;
+  uint8_t suit;
+};
+static_assert(sizeof(Card) == 2);
+
+// The five cards of a hand, indexed by screen position 1 to 5 (left to
+// right); entry 0 is not used.
+enum { HAND_CARDS = 5 };
+struct Hand {
+  uint8_t values[HAND_CARDS + 1];
+  uint8_t suits[HAND_CARDS + 1];
+};
+
+// A deck: count 0 (empty, not built), 52, or 53 with the joker.  Positions
+// 0 to count - 1 are in use; position 0 is dealt first.
+enum { DECK_SLOTS = 54, DECK_STANDARD = 52, DECK_WITH_JOKER = 53 };
+struct Deck {
+  int16_t count;
+  uint8_t values[DECK_SLOTS];
+  uint8_t suits[DECK_SLOTS];
+};
+static_assert(sizeof(Deck) == 110);
+
+// The program's one deck: all zero (empty) at start.  The main menu sets
+// its count to 0 before a session so the first hand builds it afresh.
+extern Deck game_deck;
+
+// Sets the generator's 32-bit state to seed (upper 16 bits 0).
+void seed_random(uint16_t seed);
+// Next number from 0 to 32767.
+int next_random();
+// The generator's state (tests and the odds tool's simulations).
+uint32_t random_state();
+// Fills the deck in its fixed order for the game type and sets its count.
+void build_deck(Deck* deck, uint16_t game_type);
+// Copies the count and positions 0 to count - 1; the rest of dst stays.
+void copy_deck(Deck* dst, const Deck* src);
+// Builds the deck when its count is 0, then reorders it with 5 to 14
+// rejection-sampling passes.  Returns the number of passes made.
+int shuffle_deck(Deck* deck, uint16_t game_type);
+
+/* evaluate.cpp: game types, hand categories, pay tables and evaluation */
+
+enum GameType : uint16_t {
+  GAME_DRAW_POKER = 0,
+  GAME_DOUBLE_UP = 1,
+  GAME_WILD_POKER = 2,
+  GAME_DEUCES_WILD = 3,
+};
+enum { GAME_TYPES = 4 };
+
+enum HandRank : uint8_t {
+  HAND_NOTHING = 0,
+  HAND_JACKS_OR_BETTER = 1,
+  HAND_TWO_PAIR = 2,
+  HAND_THREE_OF_A_KIND = 3,
+  HAND_STRAIGHT = 4,
+  HAND_FLUSH = 5,
+  HAND_FULL_HOUSE = 6,
+  HAND_FOUR_OF_A_KIND = 7,
+  HAND_STRAIGHT_FLUSH = 8,
+  HAND_FIVE_OF_A_KIND = 9,
+  HAND_ROYAL_FLUSH_WITH_WILD = 10,
+  HAND_FOUR_DEUCES = 11,
+  HAND_ROYAL_FLUSH = 12,
+};
+enum { HAND_RANKS = 13 };
+
+// Multipliers of the wager, one row per GameType, one column per HandRank.
+using PayTable = int16_t[GAME_TYPES][HAND_RANKS];
+extern const PayTable pay_table;
+
+// NUL-terminated names in fixed fields; hand_names[HAND_NOTHING] is "".
+extern const char game_type_names[GAME_TYPES][20];
+extern const char hand_names[HAND_RANKS][25];
+
+// The multiplier of (game type, rank); 0 for a game type or rank out of
+// range.
+int16_t pay_multiplier(uint16_t game_type, uint8_t rank);
+
+// Ranks positions 1 to 5 of the hand for the game type.  A card of value
+// 14 is wild, and in Deuces Wild so is value 15; wild cards take whatever
+// value gives the best category.  No state, no errors.
+HandRank evaluate_hand(const Hand* hand, uint16_t game_type);
+
+/* display.cpp: card pictures and the table's status texts */
+
+// Play-screen geometry: card p (1 to 5) has its top-left corner at
+// (card_column(p), CARD_ROW) and its "HOLDING" marker at
+// (holding_column(p), HOLDING_ROW).
+enum {
+  TIME_ROW = 3,
+  CARD_ROW = 6,
+  CARD_WIDTH = 11,
+  CARD_HEIGHT = 7,
+  HOLDING_ROW = 13,
+  RESULT_ROW = 17,
+  WAGER_ROW = 19,
+  TITLE_ROW = 21,
+  PROMPT_ROW = 22,
+};
+inline int card_column(int position) {
+  return 13 * position - 4;
+}
+inline int holding_column(int position) {
+  return 13 * position - 2;
+}
+
+// Draws the card face in the current card_mode, then selects background 40.
+void draw_card(int column, int row, uint8_t value, uint8_t suit);
+// Draws the face with its top-left corner at (column, row); mode 0 uses the
+// PC suit glyphs, mode 1 printable stand-ins.
+void draw_card_face(int column, int row, uint8_t value, uint8_t suit,
+                    uint8_t mode);
+// Draws a card back; leaves its colours set (callers select 40 after).
+void draw_card_back(int column, int row);
+// Blanks the card's 11 x 7 area.
+void erase_card(int column, int row);
+// Shows the category centred on row 17 (blank for HAND_NOTHING).
+void show_hand_result(uint8_t rank);
+// Shows play_state.wager at column 47 of row 19.
+void show_wager();
+// Shows minutes_left() on row 3 after blanking the old figure.
+void show_time_left();
+// Replaces the wager line with "Player's Winnings, <win>".
+void show_winnings(int32_t win);
+
+/* prompt.cpp: the prompt and message row */
+
+enum PromptKind : int16_t {
+  PROMPT_SESSION = 1,  // the session's option line
+  PROMPT_HOLD = 2,     // the hold loop's line
+  PROMPT_CLEAR = 3,    // clears row 22 for a message
+  PROMPT_MENU = 4,     // the main menu's line
+};
+
+// Selects red on black and draws the prompt of the kind on row 22; any
+// other kind only selects the colours.
+void show_prompt(int16_t kind);
