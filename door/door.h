@@ -65,6 +65,10 @@ uint16_t fossil_call(uint16_t ax);
 void fossil_init(const char* log_path);
 void fossil_deinit();
 void check_carrier();
+// Driver calls made, by function number (0..15), since door_reset.
+extern uint32_t fossil_call_count[16];
+// Clears the call counts and the last open failure (door_reset calls it).
+void fossil_reset();
 
 /* keys.cpp: key input, the watchdog and the sysop keys */
 
@@ -100,5 +104,5 @@ void sysop_chat();
 
 enum LogKind { LOG_FATAL = 1, LOG_NO_DRIVER = 2 };
 
-[[noreturn]] void log_error(int kind, const char* name, const char* format,
-                            ...) __attribute__((format(printf, 3, 4)));
+[[noreturn]] void log_error(int kind, const char* name, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,66 @@
+// The error log: every fatal error appends one time-stamped line to the
+// log in DOS text mode and ends the door with exit code 5 (10 when the
+// log cannot be opened).  The sysop sees the error on the local console,
+// or on standard error without one; the caller's line never carries it.
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "app/app.h"
+#include "door/door.h"
+#include "platform/platform.h"
+
+// Text for the sysop's eyes, outside the caller's output path; lines end
+// as DOS text output ends them.
+static void sysop_message(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+
+static void sysop_message(const char* format, ...) {
+  char text[300];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  if (!terminal_attached()) {
+    fputs(text, stderr);
+    fflush(stderr);
+    return;
+  }
+  for (int i = 0; text[i] != '\0'; i++) {
+    if (text[i] == '\n') console_putc('\r');
+    console_putc(static_cast<uint8_t>(text[i]));
+  }
+  console_present();
+}
+
+void log_error(int kind, const char* name, const char* format, ...) {
+  char message[200];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+
+  int denied = 0;
+  FILE* log = share_open(name, "at", SHARE_DENY_ALL, &denied);
+  if (log == nullptr) {
+    screen_reset();
+    sysop_message("ERROR opening the ERROR LOG %s\n", name);
+    if (kind != LOG_NO_DRIVER) fossil_deinit();
+    platform_exit(10);
+  }
+
+  struct tm local;
+  clock_local(clock_now(), &local);
+  if (kind == LOG_FATAL) {
+    screen_reset();
+    sysop_message("%s V%s Error :\n", id_product, id_version);
+    sysop_message("%s\n", message);
+  }
+  fprintf(log, "%2.2d:%2.2d:%2.2d %2.2d-%2.2d-%2.2d    %s\n", local.tm_hour,
+          local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
+          local.tm_year, message);
+  fclose(log);
+
+  if (kind == LOG_FATAL) fossil_deinit();
+  platform_exit(5);
+}
