@@ -9,24 +9,20 @@
 /* cards.cpp: cards, the deck, the random-number generator and the shuffle */
 
 // Card values.  0 marks a taken position inside the shuffle, never dealt.
-enum : uint8_t {
-  VALUE_NONE = 0,
-  VALUE_ACE = 1,
-  VALUE_JACK = 11,
-  VALUE_QUEEN = 12,
-  VALUE_KING = 13,
-  VALUE_JOKER = 14,       // only in the Wild Poker deck
-  VALUE_WILD_DEUCE = 15,  // a two of the Deuces Wild deck
-};
+constexpr uint8_t VALUE_NONE = 0;
+constexpr uint8_t VALUE_ACE = 1;
+constexpr uint8_t VALUE_JACK = 11;
+constexpr uint8_t VALUE_QUEEN = 12;
+constexpr uint8_t VALUE_KING = 13;
+constexpr uint8_t VALUE_JOKER = 14;       // only in the Wild Poker deck
+constexpr uint8_t VALUE_WILD_DEUCE = 15;  // a two of the Deuces Wild deck
 
 // Card suits.
-enum : uint8_t {
-  SUIT_HEARTS = 1,
-  SUIT_DIAMONDS = 2,
-  SUIT_SPADES = 3,
-  SUIT_CLUBS = 4,
-  SUIT_JOKER = 14,  // the joker's own suit
-};
+constexpr uint8_t SUIT_HEARTS = 1;
+constexpr uint8_t SUIT_DIAMONDS = 2;
+constexpr uint8_t SUIT_SPADES = 3;
+constexpr uint8_t SUIT_CLUBS = 4;
+constexpr uint8_t SUIT_JOKER = 14;  // the joker's own suit
 
 struct Card {
   uint8_t value;
@@ -36,7 +32,7 @@ static_assert(sizeof(Card) == 2);
 
 // The five cards of a hand, indexed by screen position 1 to 5 (left to
 // right); entry 0 is not used.
-enum { HAND_CARDS = 5 };
+constexpr int HAND_CARDS = 5;
 struct Hand {
   uint8_t values[HAND_CARDS + 1];
   uint8_t suits[HAND_CARDS + 1];
@@ -44,7 +40,9 @@ struct Hand {
 
 // A deck: count 0 (empty, not built), 52, or 53 with the joker.  Positions
 // 0 to count - 1 are in use; position 0 is dealt first.
-enum { DECK_SLOTS = 54, DECK_STANDARD = 52, DECK_WITH_JOKER = 53 };
+constexpr int DECK_SLOTS = 54;
+constexpr int DECK_STANDARD = 52;
+constexpr int DECK_WITH_JOKER = 53;
 struct Deck {
   int16_t count;
   uint8_t values[DECK_SLOTS];
@@ -66,8 +64,9 @@ uint32_t random_state();
 void build_deck(Deck* deck, uint16_t game_type);
 // Copies the count and positions 0 to count - 1; the rest of dst stays.
 void copy_deck(Deck* dst, const Deck* src);
-// Builds the deck when its count is 0, then reorders it with 5 to 14
-// rejection-sampling passes.  Returns the number of passes made.
+// Builds the deck when its count is 0 (or it cannot be shuffled: a count
+// beyond its slots or a position without a card), then reorders it with 5
+// to 14 rejection-sampling passes.  Returns the number of passes made.
 int shuffle_deck(Deck* deck, uint16_t game_type);
 
 /* evaluate.cpp: game types, hand categories, pay tables and evaluation */
@@ -78,7 +77,7 @@ enum GameType : uint16_t {
   GAME_WILD_POKER = 2,
   GAME_DEUCES_WILD = 3,
 };
-enum { GAME_TYPES = 4 };
+constexpr int GAME_TYPES = 4;
 
 enum HandRank : uint8_t {
   HAND_NOTHING = 0,
@@ -95,7 +94,7 @@ enum HandRank : uint8_t {
   HAND_FOUR_DEUCES = 11,
   HAND_ROYAL_FLUSH = 12,
 };
-enum { HAND_RANKS = 13 };
+constexpr int HAND_RANKS = 13;
 
 // Multipliers of the wager, one row per GameType, one column per HandRank.
 using PayTable = int16_t[GAME_TYPES][HAND_RANKS];
@@ -117,19 +116,17 @@ HandRank evaluate_hand(const Hand* hand, uint16_t game_type);
 /* display.cpp: card pictures and the table's status texts */
 
 // Play-screen geometry: card p (1 to 5) has its top-left corner at
-// (card_column(p), CARD_ROW) and its "HOLDING" marker at
-// (holding_column(p), HOLDING_ROW).
-enum {
-  TIME_ROW = 3,
-  CARD_ROW = 6,
-  CARD_WIDTH = 11,
-  CARD_HEIGHT = 7,
-  HOLDING_ROW = 13,
-  RESULT_ROW = 17,
-  WAGER_ROW = 19,
-  TITLE_ROW = 21,
-  PROMPT_ROW = 22,
-};
+// (card_column(p), PLAY_ROW_CARDS) and its "HOLDING" marker at
+// (holding_column(p), PLAY_ROW_HOLDING).
+constexpr int PLAY_ROW_TIME = 3;
+constexpr int PLAY_ROW_CARDS = 6;
+constexpr int CARD_WIDTH = 11;
+constexpr int CARD_HEIGHT = 7;
+constexpr int PLAY_ROW_HOLDING = 13;
+constexpr int PLAY_ROW_RESULT = 17;
+constexpr int PLAY_ROW_WAGER = 19;
+constexpr int PLAY_ROW_TITLE = 21;
+constexpr int PLAY_ROW_PROMPT = 22;
 inline int card_column(int position) {
   return 13 * position - 4;
 }
@@ -168,3 +165,24 @@ enum PromptKind : int16_t {
 // Selects red on black and draws the prompt of the kind on row 22; any
 // other kind only selects the colours.
 void show_prompt(int16_t kind);
+
+/* hand.cpp: one hand from wager to payout */
+
+// Plays one whole hand for play_state's wager and game type: the
+// five-minute guard, the wager taken, deal, holds, draw, a royal flush
+// recorded, the payout (with Double Up) and the caller's time settled.
+void play_hand();
+// The Double Up game after a winning hand of play_hand; returns the win
+// after it (0, the same, or doubled).
+int32_t play_double_up(int32_t win);
+
+/* session.cpp: the game session and the wager */
+
+// The six keys that end the session's key wait.
+extern const char SESSION_KEYS[];
+// Runs a session of hands until Q, then shows and records its result.
+void play_session();
+// Asks for a new wager on row 22 and stores it in wager and default_wager.
+void change_bet();
+// The play screen's fixed labels and title line.
+void draw_play_header();
