@@ -1,0 +1,86 @@
+# Installation and the Debian package: where `cmake --install` puts the
+# door, the odds analyzer, the manual page, the setup guides and the example
+# files, and the settings `cpack -G DEB` builds the package with.  The
+# targets themselves are defined by the top-level CMakeLists.txt.
+
+include(GNUInstallDirs)
+
+# Programs.  The door is started by a BBS by its full path, so it goes to
+# the ordinary program directory, where every service manager's PATH finds
+# it too.
+install(TARGETS holddraw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET holddraw-odds)
+  install(TARGETS holddraw-odds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The manual page, compressed the way Debian keeps them (no name or time
+# stamp in the gzip header, so the package builds the same twice).
+find_program(HOLDDRAW_GZIP gzip)
+set(holddraw_man_source ${CMAKE_SOURCE_DIR}/docs/holddraw.1)
+if(HOLDDRAW_GZIP)
+  set(holddraw_man_page ${CMAKE_BINARY_DIR}/holddraw.1.gz)
+  add_custom_command(
+    OUTPUT ${holddraw_man_page}
+    COMMAND ${HOLDDRAW_GZIP} -9 -n -c ${holddraw_man_source} > ${holddraw_man_page}
+    DEPENDS ${holddraw_man_source}
+    COMMENT "Compressing the manual page"
+    VERBATIM)
+else()
+  set(holddraw_man_page ${holddraw_man_source})
+endif()
+add_custom_target(holddraw_man ALL DEPENDS ${holddraw_man_page})
+install(FILES ${holddraw_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The sysop's documentation: the README, the setup guide for each BBS, the
+# licence terms, and the example configuration and drop files.  The
+# examples are taken as they are in the source tree when installing; the
+# demo launcher builds from the source tree and has no use once installed.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        FILES_MATCHING PATTERN "*.md" PATTERN "copyright")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                              GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+        PATTERN "run-demo" EXCLUDE
+        PATTERN "*.sh"
+          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+        PATTERN "*.py"
+          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "holddraw")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "HoldDraw Project")
+set(CPACK_PACKAGE_CONTACT "HoldDraw Project <none>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "video-poker door for Linux bulletin-board systems")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_NAME "holddraw")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "HoldDraw Project <none>")
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(holddraw_description
+    "A BBS starts holddraw for one caller on one node. The caller wagers\n\
+minutes of BBS time on Draw Poker, Double Up, Wild Poker or Deuces Wild;\n\
+the sysop watches and can step in on the local terminal; the score tables\n\
+and bulletins are shared by every node. The door reads DORINFO1.DEF or\n\
+DOOR32.SYS drop files and talks to the caller on standard input and\n\
+output, an inherited socket, a connection back to the BBS, or a serial\n\
+line. Setup guides for several Linux BBS packages come with it.")
+if(TARGET holddraw-odds)
+  string(APPEND holddraw_description "\n\
+The odds analyzer holddraw-odds prints the exact long-run return of each\n\
+game style under best play.")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${holddraw_description}")
+include(CPack)
