@@ -1,0 +1,199 @@
+// The BBS interface: the configuration file, the BBS's drop file and
+// exit-information record, the time warnings and the single orderly way
+// out of the door, the time-bank hand-over and shared file opening.  The
+// door kit (door/door.h) owns the caller's clock and the control table that
+// these operations read and set; the platform layer owns the sharing locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Every configured path or file name holds up to 255 characters.
+enum { SETTINGS_PATH_LEN = 256 };
+
+/* shared.cpp: opening the files shared with the BBS and other nodes */
+
+enum OpenKind : uint8_t {
+  OPEN_READ = 0,         // "rb", deny none, each path tried once
+  OPEN_WRITE = 1,        // "wb", deny write, retried while denied
+  OPEN_TEXT_WRITE = 2,   // "wt", deny read and write, retried while denied
+  OPEN_TEXT_APPEND = 3,  // "at", deny read and write, retried while denied
+};
+
+// How long the writing kinds and the bank deposit keep trying a file that
+// another program holds, and the pause between two attempts.
+enum { SHARED_RETRY_WINDOW_MS = 25000, SHARED_RETRY_PAUSE_MS = 5 };
+// Room for a directory joined with a file name.
+enum { SHARED_PATH_MAX = 2 * SETTINGS_PATH_LEN };
+
+// Opens dir+name (join set) or dir alone (join clear), then name alone.
+// OPEN_READ tries each once; the other kinds keep trying both for the
+// retry window while the last attempt was refused for sharing or access.
+// Returns the stream (the caller closes it) or null.
+FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join);
+
+/* config.cpp: the configuration file and the settings it fills */
+
+enum BankType : uint8_t {
+  BANK_NONE = 0,      // surplus minutes are lost
+  BANK_ORV = 1,       // records in ORV-BANK.EXT
+  BANK_THE_BANK = 2,  // text lines in THEBANK.EXT
+};
+
+// The configured file names and paths.  door_path and bank_path always end
+// in '/'; an empty BANK_PATH gives "./", the current directory.
+struct DoorSettings {
+  char config_path[SETTINGS_PATH_LEN];  // "HOLDDRAW.CFG" or the command line
+  char dorinfo_path[SETTINGS_PATH_LEN];
+  char exitinfo_path[SETTINGS_PATH_LEN];
+  char door_path[SETTINGS_PATH_LEN];
+  char bank_path[SETTINGS_PATH_LEN];
+  char ansi_score_path[SETTINGS_PATH_LEN];   // "HOLDDRAW.ANS"
+  char ascii_score_path[SETTINGS_PATH_LEN];  // "HOLDDRAW.ASC"
+  char log_path[SETTINGS_PATH_LEN];          // "HOLDDRAW.LOG", fixed
+  uint8_t bank_type;                         // BankType
+  uint8_t no_exitinfo;  // EXITINFO_FILE NONE: no exit record, no event
+};
+
+// The one settings record of the run, filled by read_configuration.
+extern DoorSettings settings;
+
+enum ConfigKind : uint8_t { CFG_STRING = 0, CFG_NUMBER = 1 };
+
+// One key the reader knows.  A string value longer than its field is kept
+// cut and flagged, so the check that names the key can refuse it.
+struct ConfigEntry {
+  char name[20];
+  uint8_t kind;  // ConfigKind
+  uint8_t too_long;
+  char text[SETTINGS_PATH_LEN];
+  int32_t number;
+};
+
+// An element of the key list; the last element holds no entry.
+struct ConfigElement {
+  ConfigEntry* entry;
+  ConfigElement* next;
+};
+
+// Puts settings back to their values before configuration and empties the
+// key list's store.
+void settings_reset();
+// Fills the empty element tail with a new entry and returns the new empty
+// element behind it (null when the store is used up).
+ConfigElement* config_add_entry(uint8_t kind, const char* name,
+                                ConfigElement* tail);
+// Reads the key/value lines of path into the list; 1 when the file cannot
+// be opened, 0 at its end.
+int config_parse_file(ConfigElement* head, const char* path);
+// Reads settings.config_path and applies every key; on any error it ends
+// the program through log_error.
+void read_configuration();
+
+/* dropfile.cpp: the caller described by the BBS */
+
+struct UserInfo {
+  char bbs_name[100];
+  char user_name[100];  // user_first, a space, user_last
+  char user_first[60];
+  char user_last[60];
+  char user_city[100];
+  int32_t security;
+  char sysop_name[100];
+  char sysop_first[60];
+  char sysop_last[60];
+};
+
+extern UserInfo user_info;
+
+// What a DOOR32.SYS drop file said about the caller's link, for choosing
+// the link when the command line does not.
+enum Door32Comm : uint8_t {
+  DOOR32_LOCAL = 0,
+  DOOR32_SERIAL = 1,
+  DOOR32_TELNET = 2
+};
+struct Door32Link {
+  uint8_t present;  // 1 once a DOOR32.SYS file was read
+  uint8_t comm;     // Door32Comm
+  int32_t handle;   // socket or serial handle
+  uint8_t telnet;   // 1: the socket speaks telnet (not a raw socket)
+};
+
+extern Door32Link door32_link;
+
+// Reads the drop file: DORINFO format, or DOOR32.SYS when the file's name
+// is DOOR32.SYS in any case.  Fills *info, CTL_COM_PORT, CTL_ANSI and
+// time_end; 0 when read, 1 when it cannot be opened.
+int read_dorinfo(const char* path, UserInfo* info);
+// Puts user_info and door32_link back to zero.
+void user_info_reset();
+
+/* exitinfo.cpp: the BBS's exit-information record */
+
+enum { EXITINFO_V1_SIZE = 1493, EXITINFO_V2_SIZE = 2363 };
+
+// Where the door's fields lie in each layout.
+struct ExitLayout {
+  uint16_t size;
+  uint16_t event_at;  // short text: length byte, "HH:MM"
+  uint16_t used_at;   // signed word: minutes used
+  uint16_t left_at;   // signed word: minutes left
+  uint16_t stamp_at;  // short text: length byte, "HH:MM"
+  uint16_t chat_at;   // byte: chat requested
+};
+
+extern const ExitLayout exit_layouts[2];  // BBS_VERSION 1, BBS_VERSION 2
+
+// The record as read at start-up, one image per layout.
+struct ExitRecord {
+  uint8_t v1[EXITINFO_V1_SIZE];
+  uint8_t v2[EXITINFO_V2_SIZE];
+};
+
+extern ExitRecord exit_record;
+
+// The layout and image chosen by CTL_BBS_TYPE (172: version 2, else 1).
+const ExitLayout* exit_layout();
+uint8_t* exit_image();
+// Reads the record, sets event_time and CTL_EVENT_KNOWN; 0 or 1.
+int read_exitinfo(const char* path);
+// Writes the record back with the caller's minutes left; 0 when written,
+// 1 when it cannot be opened or written.
+int write_exitinfo(const char* path);
+void exit_record_reset();
+
+/* exit.cpp: time warnings and the way out of the door */
+
+// Shows each due warning once per run, then redraws prompt kind.
+void warn_time_left(int16_t prompt_kind);
+// Shows why the door ends, cuts surplus time before an event, writes the
+// exit record, restores the screen, releases the link, exit code 1.
+[[noreturn]] void door_exit();
+// Clears the once-only warning flags (tests).
+void warnings_reset();
+
+/* bank.cpp: handing surplus minutes to a time bank */
+
+#pragma pack(push, 1)
+struct BankRecord {
+  uint8_t used;         // 1
+  char user_name[50];   // zero-terminated
+  int16_t minutes;      // surplus minutes
+  char product[20];     // zero-terminated
+  int32_t when;         // calendar seconds of the hand-over
+  uint8_t unused[128];  // zeros
+};
+#pragma pack(pop)
+static_assert(sizeof(BankRecord) == 205);
+static_assert(offsetof(BankRecord, minutes) == 51);
+static_assert(offsetof(BankRecord, product) == 53);
+static_assert(offsetof(BankRecord, when) == 73);
+
+// Hands minutes to the configured bank; nothing for BANK_NONE.  Ends the
+// program through log_error when THEBANK.EXT cannot be opened.
+void hand_over_surplus(int32_t minutes);
+// Stamps the record and stores it in bank_path's ORV-BANK.EXT, in the
+// first free slot or at the end.  0, or the failure's error code.
+int deposit_bank_record(BankRecord* record, const char* bank_path);

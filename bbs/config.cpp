@@ -1,0 +1,285 @@
+// The configuration file: the key list, the line reader and the checks
+// that fill the door's settings, the bet bounds, fake play and the exit
+// record layout.  Every refusal ends the run through the door kit's error
+// log; what the settings mean is up to their users.
+#include <cstring>
+
+#include "app/app.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+
+DoorSettings settings;
+
+namespace {
+
+// The characters that start keys and values; a value may also start with
+// '/' or '.', so absolute and relative paths are kept whole.
+constexpr const char* TOKEN_ALPHABET =
+    "_1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// The keys, in list order, which is also the order of the checks.
+enum ConfigKey {
+  KEY_DORINFO_FILE,
+  KEY_EXITINFO_FILE,
+  KEY_BBS_VERSION,
+  KEY_DOOR_PATH,
+  KEY_ANSI_SCORE_FILE,
+  KEY_ASCII_SCORE_FILE,
+  KEY_BANK_TYPE,
+  KEY_BANK_PATH,
+  KEY_MINIMUM_BET,
+  KEY_MAXIMUM_BET,
+  KEY_FAKE_PLAY,
+  KEY_COUNT
+};
+
+struct KeySpec {
+  const char* name;
+  uint8_t kind;
+};
+
+const KeySpec key_table[KEY_COUNT] = {
+    {"DORINFO_FILE", CFG_STRING},    {"EXITINFO_FILE", CFG_STRING},
+    {"BBS_VERSION", CFG_NUMBER},     {"DOOR_PATH", CFG_STRING},
+    {"ANSI_SCORE_FILE", CFG_STRING}, {"ASCII_SCORE_FILE", CFG_STRING},
+    {"BANK_TYPE", CFG_STRING},       {"BANK_PATH", CFG_STRING},
+    {"MINIMUM_BET", CFG_NUMBER},     {"MAXIMUM_BET", CFG_NUMBER},
+    {"FAKE_PLAY", CFG_STRING},
+};
+
+// The list's store: allocated once, lives to the end of the run.
+constexpr int CONFIG_STORE = KEY_COUNT + 1;
+ConfigEntry entry_store[CONFIG_STORE];
+ConfigElement element_store[CONFIG_STORE + 1];
+int entries_used;
+int elements_used;
+
+// Lines are read whole; longer ones are kept cut and marked.
+constexpr size_t LINE_MAX_LEN = 4096;
+
+int in_alphabet(char c) {
+  return c != 0 && std::strchr(TOKEN_ALPHABET, c) != nullptr;
+}
+
+int value_start(char c) {
+  return in_alphabet(c) || c == '/' || c == '.';
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
+int same_word(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (upper(*a) != upper(*b)) return 0;
+  return *a == *b;
+}
+
+int32_t leading_number(const char* s) {
+  int64_t value = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    value = value * 10 + (*s - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  return static_cast<int32_t>(value);
+}
+
+// Reads one line without its LF (and the CR before it).  Returns 1 when
+// the line ended in LF, 0 at the end of the file (the piece read then is
+// not a line).  *cut is set when the line did not fit.
+int read_line(FILE* f, char* line, size_t size, int* cut) {
+  size_t n = 0;
+  *cut = 0;
+  for (;;) {
+    int c = std::fgetc(f);
+    if (c == EOF) {
+      line[n] = 0;
+      return 0;
+    }
+    if (c == '\n') break;
+    if (n + 1 < size)
+      line[n++] = static_cast<char>(c);
+    else
+      *cut = 1;
+  }
+  if (n > 0 && line[n - 1] == '\r') --n;
+  line[n] = 0;
+  return 1;
+}
+
+void apply_line(ConfigElement* head, char* line, int cut) {
+  char* p = line;
+  while (*p && !in_alphabet(*p)) ++p;
+  if (!*p) return;
+  char* key = p;
+  while (in_alphabet(*p)) ++p;
+  char* key_end = p;
+  while (*p && !value_start(*p)) ++p;
+  const char* value = p;
+  *key_end = 0;
+
+  for (ConfigElement* e = head; e != nullptr && e->entry != nullptr;
+       e = e->next) {
+    ConfigEntry* entry = e->entry;
+    if (!same_word(entry->name, key)) continue;
+    if (entry->kind == CFG_NUMBER) {
+      entry->number = leading_number(value);
+    } else {
+      size_t len = std::strlen(value);
+      entry->too_long = cut || len >= sizeof entry->text;
+      std::snprintf(entry->text, sizeof entry->text, "%s", value);
+    }
+    return;
+  }
+}
+
+[[noreturn]] void config_fatal(const char* what) {
+  log_error(LOG_FATAL, settings.log_path, "Configuration Error, %s", what);
+}
+
+// Takes a string key's value, refusing one that does not fit the field
+// (with room for a '/' to be appended when dir is set).
+const char* string_value(const ConfigEntry* entry, int dir) {
+  size_t len = std::strlen(entry->text);
+  size_t room = SETTINGS_PATH_LEN - 1;
+  if (dir && len > 0 && entry->text[len - 1] != '/') --room;
+  if (entry->too_long || len > room)
+    log_error(LOG_FATAL, settings.log_path, "Configuration Error, %s too long",
+              entry->name);
+  return entry->text;
+}
+
+void copy_setting(char* to, const char* from) {
+  std::snprintf(to, SETTINGS_PATH_LEN, "%s", from);
+}
+
+void end_with_slash(char* path) {
+  size_t len = std::strlen(path);
+  if (len == 0) {
+    copy_setting(path, "./");
+  } else if (path[len - 1] != '/' && len + 1 < SETTINGS_PATH_LEN) {
+    path[len] = '/';
+    path[len + 1] = 0;
+  }
+}
+
+}  // namespace
+
+void settings_reset() {
+  settings = DoorSettings{};
+  copy_setting(settings.config_path, "HOLDDRAW.CFG");
+  copy_setting(settings.ansi_score_path, "HOLDDRAW.ANS");
+  copy_setting(settings.ascii_score_path, "HOLDDRAW.ASC");
+  copy_setting(settings.log_path, "HOLDDRAW.LOG");
+  settings.bank_type = BANK_NONE;
+  entries_used = 0;
+  elements_used = 0;
+}
+
+ConfigElement* config_add_entry(uint8_t kind, const char* name,
+                                ConfigElement* tail) {
+  if (tail == nullptr || entries_used >= CONFIG_STORE ||
+      elements_used >= CONFIG_STORE + 1)
+    return nullptr;
+  ConfigEntry* entry = &entry_store[entries_used++];
+  *entry = ConfigEntry{};
+  std::snprintf(entry->name, sizeof entry->name, "%s", name);
+  entry->kind = kind;
+  ConfigElement* next = &element_store[elements_used++];
+  *next = ConfigElement{};
+  tail->entry = entry;
+  tail->next = next;
+  return next;
+}
+
+int config_parse_file(ConfigElement* head, const char* path) {
+  FILE* f = shared_fopen(OPEN_READ, path, path, 0);
+  if (f == nullptr) return 1;
+  static char line[LINE_MAX_LEN];
+  int cut = 0;
+  // A last line without its line end is not applied.
+  while (read_line(f, line, sizeof line, &cut)) {
+    if (line[0] == '#' || line[0] == ';') continue;
+    apply_line(head, line, cut);
+  }
+  std::fclose(f);
+  return 0;
+}
+
+void read_configuration() {
+  entries_used = 0;
+  elements_used = 0;
+  ConfigElement* head = &element_store[elements_used++];
+  *head = ConfigElement{};
+  ConfigElement* tail = head;
+  ConfigEntry* entry[KEY_COUNT];
+  for (int k = 0; k < KEY_COUNT; ++k) {
+    ConfigElement* filled = tail;
+    tail = config_add_entry(key_table[k].kind, key_table[k].name, tail);
+    if (tail == nullptr) config_fatal("key list out of memory");
+    entry[k] = filled->entry;
+  }
+
+  if (config_parse_file(head, settings.config_path) != 0)
+    log_error(LOG_FATAL, settings.log_path,
+              "Unable to Open/Read Configuration File %s",
+              settings.config_path);
+
+  const char* dorinfo = string_value(entry[KEY_DORINFO_FILE], 0);
+  if (!*dorinfo) config_fatal("DORINFO_FILE not set");
+  copy_setting(settings.dorinfo_path, dorinfo);
+
+  const char* exitinfo = string_value(entry[KEY_EXITINFO_FILE], 0);
+  if (!*exitinfo) config_fatal("EXITINFO_FILE not set");
+  copy_setting(settings.exitinfo_path, exitinfo);
+  // A BBS that writes no exit record: nothing read or written, no event.
+  settings.no_exitinfo = same_word(exitinfo, "NONE");
+
+  int32_t version = entry[KEY_BBS_VERSION]->number;
+  if (version == 0) config_fatal("BBS_VERSION not set");
+
+  const char* door_path = string_value(entry[KEY_DOOR_PATH], 1);
+  if (!*door_path) config_fatal("DOOR_PATH not set");
+  copy_setting(settings.door_path, door_path);
+
+  const char* ansi = string_value(entry[KEY_ANSI_SCORE_FILE], 0);
+  if (*ansi) copy_setting(settings.ansi_score_path, ansi);
+  const char* ascii = string_value(entry[KEY_ASCII_SCORE_FILE], 0);
+  if (*ascii) copy_setting(settings.ascii_score_path, ascii);
+
+  // Words, not paths: an over-long one is simply no known word.
+  const char* bank_type = entry[KEY_BANK_TYPE]->text;
+  copy_setting(settings.bank_path, string_value(entry[KEY_BANK_PATH], 1));
+
+  play_state.min_bet = static_cast<int16_t>(entry[KEY_MINIMUM_BET]->number);
+  play_state.max_bet = static_cast<int16_t>(entry[KEY_MAXIMUM_BET]->number);
+  const char* fake_play = entry[KEY_FAKE_PLAY]->text;
+
+  if (play_state.min_bet < 1 || play_state.min_bet > 100)
+    play_state.min_bet = 1;
+  if (play_state.max_bet < 1 || play_state.max_bet > 100)
+    play_state.max_bet = 10;
+  if (play_state.min_bet > play_state.max_bet) {
+    play_state.min_bet = 1;
+    play_state.max_bet = 10;
+  }
+
+  if (version == 1)
+    door_ctl(171, CTL_BBS_TYPE);
+  else if (version == 2)
+    door_ctl(172, CTL_BBS_TYPE);
+  else
+    config_fatal("BBS_VERSION must be 1 or 2");
+
+  if (same_word(bank_type, "ORV"))
+    settings.bank_type = BANK_ORV;
+  else if (same_word(bank_type, "THE_BANK"))
+    settings.bank_type = BANK_THE_BANK;
+  else
+    settings.bank_type = BANK_NONE;
+
+  if (same_word(fake_play, "OFF")) play_state.fake_allowed = 0;
+
+  end_with_slash(settings.door_path);
+  end_with_slash(settings.bank_path);
+}

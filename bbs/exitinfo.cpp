@@ -1,0 +1,110 @@
+// The BBS's exit-information record: read whole at start-up (the next
+// event's time), kept as an image, and written back whole at exit with the
+// caller's minutes.  Bytes the door does not name pass through unchanged.
+#include <cstring>
+#include <ctime>
+
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/platform.h"
+
+ExitRecord exit_record;
+
+const ExitLayout exit_layouts[2] = {
+    {EXITINFO_V1_SIZE, 400, 387, 435, 453, 475},
+    {EXITINFO_V2_SIZE, 1258, 721, 1293, 1307, 1317},
+};
+
+namespace {
+
+constexpr int16_t BBS_TYPE_V2 = 172;
+
+int16_t get_word(const uint8_t* at) {
+  return static_cast<int16_t>(at[0] | (at[1] << 8));
+}
+
+void put_word(uint8_t* at, int16_t value) {
+  uint16_t v = static_cast<uint16_t>(value);
+  at[0] = static_cast<uint8_t>(v & 0xff);
+  at[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Two characters read as a decimal number: blanks skipped, digits up to
+// the first other character.
+int two_digits(const uint8_t* at) {
+  int i = 0;
+  while (i < 2 && at[i] == ' ') ++i;
+  int value = 0;
+  while (i < 2 && at[i] >= '0' && at[i] <= '9')
+    value = value * 10 + (at[i++] - '0');
+  return value;
+}
+
+}  // namespace
+
+const ExitLayout* exit_layout() {
+  return door_ctl(DOOR_CTL_QUERY, CTL_BBS_TYPE) == BBS_TYPE_V2
+             ? &exit_layouts[1]
+             : &exit_layouts[0];
+}
+
+uint8_t* exit_image() {
+  return exit_layout() == &exit_layouts[1] ? exit_record.v2 : exit_record.v1;
+}
+
+void exit_record_reset() {
+  std::memset(&exit_record, 0, sizeof exit_record);
+}
+
+int read_exitinfo(const char* path) {
+  if (settings.no_exitinfo) return 0;
+  FILE* f = shared_fopen(OPEN_READ, path, "", 1);
+  if (f == nullptr) return 1;
+  const ExitLayout* layout = exit_layout();
+  uint8_t* image = exit_image();
+  // A short file is taken as far as it goes; the rest stays zero.
+  size_t got = std::fread(image, 1, layout->size, f);
+  std::memset(image + got, 0, layout->size - got);
+  std::fclose(f);
+
+  const uint8_t* event = image + layout->event_at + 1;
+  int event_hour = two_digits(event);
+  int event_minute = two_digits(event + 3);
+  int64_t now = clock_now();
+  struct tm local {};
+  clock_local(now, &local);
+  int minutes =
+      (event_hour - local.tm_hour) * 60 + (event_minute - local.tm_min);
+  if (local.tm_hour > event_hour ||
+      (local.tm_hour == event_hour && local.tm_min > event_minute))
+    minutes += 1440;
+  event_time = static_cast<int32_t>(now + int64_t{minutes} * 60);
+  door_ctl(255, CTL_EVENT_KNOWN);
+  return 0;
+}
+
+int write_exitinfo(const char* path) {
+  if (settings.no_exitinfo) return 0;
+  struct tm local {};
+  clock_local(clock_now(), &local);
+  char stamp[16];
+  std::snprintf(stamp, sizeof stamp, "%2.2d:%2.2d", local.tm_hour % 100,
+                local.tm_min % 100);
+
+  FILE* f = shared_fopen(OPEN_WRITE, path, "", 1);
+  if (f == nullptr) return 1;
+  const ExitLayout* layout = exit_layout();
+  uint8_t* image = exit_image();
+  int16_t left = minutes_left();
+  int16_t left_field = get_word(image + layout->left_at);
+  int32_t used = get_word(image + layout->used_at) + (left_field - left);
+  put_word(image + layout->used_at, static_cast<int16_t>(used));
+  put_word(image + layout->left_at, left);
+  image[layout->stamp_at] = 5;
+  std::memcpy(image + layout->stamp_at + 1, stamp, 5);
+  if (door_ctl(DOOR_CTL_QUERY, CTL_CHAT_HELD) != 0) image[layout->chat_at] = 0;
+
+  size_t put = std::fwrite(image, 1, layout->size, f);
+  int closed = std::fclose(f);
+  return put == layout->size && closed == 0 ? 0 : 1;
+}

@@ -1,0 +1,51 @@
+// shared_fopen: the one way the door opens files it shares with the BBS
+// and other nodes (configuration, exit record, game data, bulletins, the
+// outside bank's file).  The sharing levels themselves are the platform's.
+#include "bbs/bbs.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct OpenSpec {
+  const char* mode;
+  ShareMode share;
+};
+
+const OpenSpec open_specs[] = {
+    {"rb", SHARE_DENY_NONE},   // OPEN_READ
+    {"wb", SHARE_DENY_WRITE},  // OPEN_WRITE
+    {"wt", SHARE_DENY_ALL},    // OPEN_TEXT_WRITE
+    {"at", SHARE_DENY_ALL},    // OPEN_TEXT_APPEND
+};
+static_assert(sizeof open_specs / sizeof open_specs[0] == OPEN_TEXT_APPEND + 1);
+
+}  // namespace
+
+FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join) {
+  if (kind > OPEN_TEXT_APPEND) return nullptr;
+  char path[SHARED_PATH_MAX];
+  int len = join ? std::snprintf(path, sizeof path, "%s%s", dir, name)
+                 : std::snprintf(path, sizeof path, "%s", dir);
+  // A path that does not fit is refused, never cut.
+  if (len < 0 || len >= static_cast<int>(sizeof path)) return nullptr;
+
+  const OpenSpec& spec = open_specs[kind];
+  int denied = 0;
+  if (kind == OPEN_READ) {
+    FILE* f = share_open(path, spec.mode, spec.share, &denied);
+    if (f == nullptr) f = share_open(name, spec.mode, spec.share, &denied);
+    return f;
+  }
+
+  int64_t start = clock_monotonic_ms();
+  for (;;) {
+    if (clock_monotonic_ms() - start >= SHARED_RETRY_WINDOW_MS) return nullptr;
+    FILE* f = share_open(path, spec.mode, spec.share, &denied);
+    if (f != nullptr) return f;
+    f = share_open(name, spec.mode, spec.share, &denied);
+    if (f != nullptr) return f;
+    // Only a refusal of the bare name is worth waiting for.
+    if (!denied) return nullptr;
+    clock_sleep_ms(SHARED_RETRY_PAUSE_MS);
+  }
+}

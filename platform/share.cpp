@@ -1,0 +1,285 @@
+// share_open: files opened under DOS-like sharing levels and DOS text mode.
+// The levels are emulated with open-file-description byte-range locks on
+// reserved offsets far past any real end of file, so the file's own bytes
+// stay free for whatever locking other programs do.  Which level a caller
+// asks for is left to bbs/shared.cpp.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Lock bytes, one per access and one per denial, and the guard under which
+// an opener tests and takes them.  Access and denial bytes are held shared
+// (read locks) for the life of the stream; the guard only while opening.
+constexpr off_t LOCK_BASE = off_t{1} << 62;
+constexpr off_t LOCK_GUARD = LOCK_BASE + 0;
+constexpr off_t LOCK_ACCESS_READ = LOCK_BASE + 1;
+constexpr off_t LOCK_ACCESS_WRITE = LOCK_BASE + 2;
+constexpr off_t LOCK_DENY_READ = LOCK_BASE + 3;
+constexpr off_t LOCK_DENY_WRITE = LOCK_BASE + 4;
+
+struct ModeSpec {
+  int read;       // the stream reads
+  int write;      // the stream writes
+  int truncate;   // emptied once the sharing check has passed
+  int append;     // writes go to the end
+  int exclusive;  // created only when missing ('x')
+  int create;
+  int text;  // DOS text mode ('t')
+};
+
+int parse_mode(const char* mode, ModeSpec* spec) {
+  *spec = ModeSpec{};
+  int plus = std::strchr(mode, '+') != nullptr;
+  spec->text = std::strchr(mode, 't') != nullptr;
+  spec->exclusive = std::strchr(mode, 'x') != nullptr;
+  switch (mode[0]) {
+    case 'r':
+      spec->read = 1;
+      spec->write = plus;
+      break;
+    case 'w':
+      spec->write = 1;
+      spec->read = plus;
+      spec->truncate = 1;
+      spec->create = 1;
+      break;
+    case 'a':
+      spec->write = 1;
+      spec->read = plus;
+      spec->append = 1;
+      spec->create = 1;
+      break;
+    default:
+      return 1;
+  }
+  return 0;
+}
+
+int lock_byte(int fd, int cmd, short type, off_t at) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  for (;;) {
+    if (fcntl(fd, cmd, &fl) == 0) return 0;
+    if (errno != EINTR) return 1;
+  }
+}
+
+// 1 when another open file description holds any lock on the byte.
+int held_by_other(int fd, off_t at) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return 1;
+  return fl.l_type != F_UNLCK;
+}
+
+// Tests the other openers' locks against ours and takes ours, under the
+// guard.  Readers that deny nothing take the guard shared (they never
+// conflict with each other); everyone else takes it exclusive.  Returns 0
+// when the file may be used, 1 on a sharing conflict.
+int take_share_locks(int fd, const ModeSpec& m, ShareMode share) {
+  int deny_read = share == SHARE_DENY_ALL;
+  int deny_write = share != SHARE_DENY_NONE;
+  int plain_reader = !m.write && share == SHARE_DENY_NONE;
+  if (lock_byte(fd, F_OFD_SETLKW, plain_reader ? F_RDLCK : F_WRLCK,
+                LOCK_GUARD) != 0)
+    return 1;
+  int conflict = (m.read && held_by_other(fd, LOCK_DENY_READ)) ||
+                 (m.write && held_by_other(fd, LOCK_DENY_WRITE)) ||
+                 (deny_read && held_by_other(fd, LOCK_ACCESS_READ)) ||
+                 (deny_write && held_by_other(fd, LOCK_ACCESS_WRITE));
+  if (!conflict) {
+    const off_t mine[] = {
+        m.read ? LOCK_ACCESS_READ : -1, m.write ? LOCK_ACCESS_WRITE : -1,
+        deny_read ? LOCK_DENY_READ : -1, deny_write ? LOCK_DENY_WRITE : -1};
+    for (off_t at : mine) {
+      if (at >= 0 && lock_byte(fd, F_OFD_SETLK, F_RDLCK, at) != 0) conflict = 1;
+    }
+  }
+  lock_byte(fd, F_OFD_SETLK, F_UNLCK, LOCK_GUARD);
+  return conflict;
+}
+
+/* DOS text mode: LF written as CR LF, CR LF read as LF. */
+
+struct TextFile {
+  int fd;
+  size_t pos;
+  size_t len;
+  unsigned char raw[4096];
+};
+
+// Next raw byte, -1 at the end of the file, -2 on a read error.
+int raw_next(TextFile* t, int consume) {
+  if (t->pos == t->len) {
+    ssize_t n;
+    do n = read(t->fd, t->raw, sizeof t->raw);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return -2;
+    if (n == 0) return -1;
+    t->pos = 0;
+    t->len = static_cast<size_t>(n);
+  }
+  int b = t->raw[t->pos];
+  if (consume) ++t->pos;
+  return b;
+}
+
+ssize_t text_read(void* cookie, char* buf, size_t size) {
+  TextFile* t = static_cast<TextFile*>(cookie);
+  size_t out = 0;
+  while (out < size) {
+    int b = raw_next(t, 1);
+    if (b == -2) return out > 0 ? static_cast<ssize_t>(out) : -1;
+    if (b == -1) break;
+    if (b == '\r' && raw_next(t, 0) == '\n') b = raw_next(t, 1);
+    buf[out++] = static_cast<char>(b);
+  }
+  return static_cast<ssize_t>(out);
+}
+
+int write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return 1;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+ssize_t text_write(void* cookie, const char* buf, size_t size) {
+  TextFile* t = static_cast<TextFile*>(cookie);
+  char out[2 * 1024];
+  size_t done = 0;
+  while (done < size) {
+    size_t n = 0;
+    size_t from = done;
+    while (done < size && n + 2 <= sizeof out) {
+      if (buf[done] == '\n') out[n++] = '\r';
+      out[n++] = buf[done++];
+    }
+    if (write_all(t->fd, out, n) != 0)
+      return from > 0 ? static_cast<ssize_t>(from) : -1;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int text_seek(void* cookie, off64_t* offset, int whence) {
+  TextFile* t = static_cast<TextFile*>(cookie);
+  off_t target = *offset;
+  // Bytes read ahead but not yet handed out lie before the descriptor.
+  if (whence == SEEK_CUR) target -= static_cast<off_t>(t->len - t->pos);
+  off_t at = lseek(t->fd, target, whence);
+  if (at < 0) return -1;
+  t->pos = t->len = 0;
+  *offset = at;
+  return 0;
+}
+
+int text_close(void* cookie) {
+  TextFile* t = static_cast<TextFile*>(cookie);
+  int rc = close(t->fd);
+  std::free(t);
+  return rc;
+}
+
+FILE* text_stream(int fd, const ModeSpec& m) {
+  TextFile* t = static_cast<TextFile*>(std::malloc(sizeof(TextFile)));
+  if (t == nullptr) return nullptr;
+  t->fd = fd;
+  t->pos = t->len = 0;
+  cookie_io_functions_t io{};
+  io.read = text_read;
+  io.write = text_write;
+  io.seek = text_seek;
+  io.close = text_close;
+  // The descriptor already appends and was already emptied.
+  const char* mode = m.read && m.write ? "r+" : m.write ? "w" : "r";
+  FILE* f = fopencookie(t, mode, io);
+  if (f == nullptr) std::free(t);
+  return f;
+}
+
+int is_denial(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
+}  // namespace
+
+FILE* share_open(const char* path, const char* mode, ShareMode share,
+                 int* denied) {
+  int refused = 0;
+  if (denied == nullptr) denied = &refused;
+  *denied = 0;
+  ModeSpec m;
+  if (path == nullptr || parse_mode(mode, &m) != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // A descriptor that takes the exclusive guard needs write access, and
+  // shared locks need read access: every opener but a plain reader opens
+  // read-write, whatever the stream itself does.
+  int plain_reader = !m.write && share == SHARE_DENY_NONE;
+  int flags = plain_reader ? O_RDONLY : O_RDWR;
+  if (m.create) flags |= O_CREAT;
+  if (m.exclusive) flags |= O_EXCL;
+  if (m.append) flags |= O_APPEND;
+  flags |= O_CLOEXEC;
+  int fd;
+  do fd = open(path, flags, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *denied = is_denial(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  if (take_share_locks(fd, m, share) != 0) {
+    close(fd);
+    *denied = 1;
+    errno = EACCES;
+    return nullptr;
+  }
+  // Emptied only now, so a refused writer never spoils the holder's file.
+  if (m.truncate && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    close(fd);
+    *denied = is_denial(err);
+    errno = err;
+    return nullptr;
+  }
+  FILE* f;
+  if (m.text) {
+    f = text_stream(fd, m);
+  } else {
+    const char* fmode = m.read && m.write ? (m.append ? "a+b" : "r+b")
+                        : m.write         ? (m.append ? "ab" : "wb")
+                                          : "rb";
+    f = fdopen(fd, fmode);
+  }
+  if (f == nullptr) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
+  return f;
+}
