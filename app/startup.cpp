@@ -1,0 +1,119 @@
+// The start-up sequence, in its fixed order: identity texts, door console
+// switches, configuration, drop and exit files, the sysop's screen, the
+// link, the game data and its month, the ANSI check, then the main menu.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/app.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/platform.h"
+#include "poker/poker.h"
+#include "records/records.h"
+
+void ansi_check() {
+  if (door_ctl(DOOR_CTL_QUERY, CTL_ANSI) != 0) return;
+  door_printf("\n\r\n\r\n\r");
+  door_printf("%s V%s Requires ANSI colour capabilities\n\r", id_product,
+              id_version);
+  door_printf("Would you like to use them anyway [Y/n]");
+  uint8_t key = 0;
+  for (;;) {
+    door_getkey(&key);
+    key = upper_key(key);
+    if (key == 'N') {
+      door_printf("\n\r\n\rReturning you to the BBS...");
+      door_exit();
+    }
+    if (key == 'Y' || key == '\r') break;
+  }
+  door_cls();
+  door_ctl(255, CTL_ANSI);
+}
+
+// The configuration path from the command line.  A path that does not fit
+// the field is never cut: it cannot be opened under its own name, so it
+// fails the way an unreadable configuration does.
+static void take_config_path() {
+  if (command_line.config_path[0] == '\0') return;
+  size_t n = std::strlen(command_line.config_path);
+  if (n >= sizeof settings.config_path)
+    log_error(LOG_FATAL, settings.log_path,
+              "Unable to Open/Read Configuration File %s",
+              command_line.config_path);
+  std::memcpy(settings.config_path, command_line.config_path, n + 1);
+}
+
+// The sysop's terminal: attached when one is wanted and at hand.  Too
+// small a terminal ends local use (it is the only screen) and, with a
+// caller on the line, only switches the local mirror off.
+static void open_sysop_console() {
+  char reason[200] = "";
+  int com_port = door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT);
+  int result = sysop_console_open(com_port, reason, sizeof reason);
+  if (result == 2 && com_port == 0)
+    log_error(LOG_FATAL, settings.log_path,
+              "The local screen must be at least 80 columns by 24 rows (%s).",
+              reason);
+}
+
+// A DOOR32.SYS drop file names the caller's link; options given on the
+// command line win over it.
+static void take_door32_link() {
+  if (!door32_link.present || command_line.link != LINK_AUTO) return;
+  if (door32_link.comm == DOOR32_TELNET) {
+    command_line.link = LINK_SOCKET;
+    command_line.socket_fd = door32_link.handle;
+    if (command_line.telnet == TELNET_DEFAULT)
+      command_line.telnet = door32_link.telnet ? TELNET_ON : TELNET_OFF;
+  }
+}
+
+int format_status_banner(char* out, size_t out_len) {
+  return std::snprintf(out, out_len, "%s V%s, %s %s, by %s", id_product,
+                       id_version, id_credit1, id_credit2, id_maker);
+}
+
+void door_main() {
+  init_identity_strings();
+
+  door_ctl(255, CTL_LOCAL_OUTPUT);
+  door_ctl(255, CTL_LOCAL_INPUT);
+  door_ctl(255, CTL_REMOTE_OUTPUT);
+  door_ctl(255, CTL_REMOTE_INPUT);
+  door_ctl(10, CTL_IDLE_LIMIT);
+
+  take_config_path();
+  read_configuration();
+  play_state.wager = (uint16_t)play_state.min_bet;
+  play_state.default_wager = (uint16_t)play_state.min_bet;
+  seed_random((uint16_t)(clock_now() & 0xFFFF));
+
+  if (read_dorinfo(settings.dorinfo_path, &user_info) != 0)
+    log_error(LOG_FATAL, settings.log_path, "Can't Open DORINFO file %s.",
+              settings.dorinfo_path);
+  if (read_exitinfo(settings.exitinfo_path) != 0)
+    log_error(LOG_FATAL, settings.log_path, "Can't Open EXITINFO file %s.",
+              settings.exitinfo_path);
+  door_ctl(255, CTL_SYSOP_KEYS);
+  take_door32_link();
+
+  open_sysop_console();
+  door_cls();
+  char banner[50];
+  format_status_banner(banner, sizeof banner);
+  status_init(user_info.user_name, banner, 0, 2);
+  fossil_init(settings.log_path);
+
+  update_month_at_start();
+
+  door_color(40);
+  door_cls();
+  ansi_check();
+  main_menu();
+
+  door_color(0);
+  door_color(37);
+  door_exit();
+}
