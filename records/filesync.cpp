@@ -1,0 +1,37 @@
+// Flushing finished files to the disk before they are renamed into place.
+// This is the one part of the records that speaks to the operating system
+// directly: the platform layer has no such service yet.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "records/records.h"
+
+int sync_file(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  int bad = fsync(fd) != 0;
+  close(fd);
+  return bad ? 1 : 0;
+}
+
+int sync_parent_dir(const char* path) {
+  char dir[600];
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) {
+    dir[0] = '.';
+    dir[1] = 0;
+  } else {
+    size_t n = static_cast<size_t>(slash - path);
+    if (n == 0) n = 1;  // the root directory
+    if (n >= sizeof dir) return 1;
+    std::memcpy(dir, path, n);
+    dir[n] = 0;
+  }
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  int bad = fsync(fd) != 0;
+  close(fd);
+  return bad ? 1 : 0;
+}

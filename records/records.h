@@ -1,0 +1,194 @@
+// The game records: the record kept in HOLDDRAW.DAT and shared by every
+// node (monthly best and worst tables, all-time records, the last royal
+// flush, profit totals), the update lock that serialises every change to
+// it, the score-table update and the two score bulletins.  The screens that
+// show the records live in app/ (app/screens.h).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+/* gamedata.cpp: the record, its file and the monthly reset */
+
+enum {
+  GAME_DATA_SIZE = 2488,
+  GAME_DATA_VERSION = 1,
+  SCORE_SLOTS = 11,   // slots 0 to 9 ranked, slot 10 the spill slot
+  SCORE_RANKED = 10,  // slots that take part in the ranking
+  SCORE_SHOWN = 5,    // places shown on screens and bulletins
+  SCORE_NAME_SIZE = 40,
+  SCORE_DATE_SIZE = 30,
+  GAME_DATA_RESERVED = 588,
+};
+
+// The file is this record byte for byte: packed, little-endian.  Texts are
+// NUL-terminated inside their fields; an empty name marks an unused slot or
+// record.  Months run 0 (January) to 11, years count from 1900, profits are
+// minutes from the player's side (positive: the player gained time).
+#pragma pack(push, 1)
+struct GameData {
+  uint8_t version;       // always GAME_DATA_VERSION
+  int32_t stamp_time;    // time of the last monthly reset (Unix seconds)
+  int32_t total_profit;  // every session ever recorded; never shown
+  int32_t month_profit;  // this month's sessions
+  int16_t table_month;   // the month the monthly tables belong to
+  char top_name[SCORE_SLOTS][SCORE_NAME_SIZE];
+  int32_t top_profit[SCORE_SLOTS];
+  char top_date[SCORE_SLOTS][SCORE_DATE_SIZE];
+  uint8_t top_game[SCORE_SLOTS];
+  char worst_name[SCORE_SLOTS][SCORE_NAME_SIZE];
+  int32_t worst_profit[SCORE_SLOTS];
+  char worst_date[SCORE_SLOTS][SCORE_DATE_SIZE];
+  uint8_t worst_game[SCORE_SLOTS];
+  char best_ever_name[SCORE_NAME_SIZE];
+  int32_t best_ever_profit;
+  char best_ever_date[SCORE_DATE_SIZE];
+  int16_t best_ever_month;
+  int16_t best_ever_year;
+  uint8_t best_ever_game;
+  char worst_ever_name[SCORE_NAME_SIZE];
+  int32_t worst_ever_profit;
+  char worst_ever_date[SCORE_DATE_SIZE];
+  int16_t worst_ever_month;
+  int16_t worst_ever_year;
+  uint8_t worst_ever_game;
+  char royal_name[SCORE_NAME_SIZE];
+  char royal_date[SCORE_DATE_SIZE];
+  int16_t royal_month;
+  int16_t royal_year;
+  uint8_t royal_game;
+  uint16_t hand_count;  // reserved counter, zeroed by every monthly reset
+  uint8_t reserved[GAME_DATA_RESERVED];  // kept as read
+};
+#pragma pack(pop)
+
+static_assert(std::endian::native == std::endian::little,
+              "GameData is stored as it lies in memory: little-endian only");
+static_assert(sizeof(GameData) == GAME_DATA_SIZE);
+static_assert(offsetof(GameData, version) == 0);
+static_assert(offsetof(GameData, stamp_time) == 1);
+static_assert(offsetof(GameData, total_profit) == 5);
+static_assert(offsetof(GameData, month_profit) == 9);
+static_assert(offsetof(GameData, table_month) == 13);
+static_assert(offsetof(GameData, top_name) == 15);
+static_assert(offsetof(GameData, top_profit) == 455);
+static_assert(offsetof(GameData, top_date) == 499);
+static_assert(offsetof(GameData, top_game) == 829);
+static_assert(offsetof(GameData, worst_name) == 840);
+static_assert(offsetof(GameData, worst_profit) == 1280);
+static_assert(offsetof(GameData, worst_date) == 1324);
+static_assert(offsetof(GameData, worst_game) == 1654);
+static_assert(offsetof(GameData, best_ever_name) == 1665);
+static_assert(offsetof(GameData, best_ever_profit) == 1705);
+static_assert(offsetof(GameData, best_ever_date) == 1709);
+static_assert(offsetof(GameData, best_ever_month) == 1739);
+static_assert(offsetof(GameData, best_ever_year) == 1741);
+static_assert(offsetof(GameData, best_ever_game) == 1743);
+static_assert(offsetof(GameData, worst_ever_name) == 1744);
+static_assert(offsetof(GameData, worst_ever_profit) == 1784);
+static_assert(offsetof(GameData, worst_ever_date) == 1788);
+static_assert(offsetof(GameData, worst_ever_month) == 1818);
+static_assert(offsetof(GameData, worst_ever_year) == 1820);
+static_assert(offsetof(GameData, worst_ever_game) == 1822);
+static_assert(offsetof(GameData, royal_name) == 1823);
+static_assert(offsetof(GameData, royal_date) == 1863);
+static_assert(offsetof(GameData, royal_month) == 1893);
+static_assert(offsetof(GameData, royal_year) == 1895);
+static_assert(offsetof(GameData, royal_game) == 1897);
+static_assert(offsetof(GameData, hand_count) == 1898);
+static_assert(offsetof(GameData, reserved) == 1900);
+
+// The one record of the run, all zero at start.  The score screens read it
+// as last loaded.
+extern GameData game_data;
+
+// The file's name inside door_path (with the current directory as the
+// fallback when door_path cannot be used).
+extern const char GAME_DATA_FILE[];
+
+// Fills game_data from HOLDDRAW.DAT, or starts a new record (nothing
+// written) when there is no file.  A file whose version byte is not 1, or
+// an empty one, ends the program through log_error.
+void load_game_data();
+// Replaces HOLDDRAW.DAT with game_data: written to a temporary file beside
+// it, flushed to disk and renamed over it, under the update lock (taken
+// here when the caller does not hold it), so the file on disk is always
+// either the old or the new complete record.  A failure ends the program
+// through log_error with the old file untouched.
+void save_game_data();
+// Starts new monthly tables for the current month (profits, date texts
+// and the spill slot are left as they are).
+void reset_month();
+// Zeroes game_data as at program start (tests).
+void game_data_reset();
+
+/* lock.cpp: the update lock shared by every copy of the door */
+
+// Every read-change-write of HOLDDRAW.DAT runs between game_data_lock and
+// game_data_unlock: load_game_data, the change, save_game_data (and, at
+// the end of a session, write_bulletins).  The lock is HOLDDRAW.LCK beside
+// the data file, held exclusively through share_open; the operating system
+// drops it when a process dies, so no lock outlives its holder.  Waits
+// with short pauses while another node holds it, for up to 25 seconds.
+// Calls nest (only the outermost takes and drops the file).  Never wait
+// for the caller while holding it; the score screens never take it.
+// Returns 0, or 1 when the lock could not be had.
+int game_data_lock();
+void game_data_unlock();
+// 1 while this process holds the lock.
+int game_data_locked();
+// Drops the lock and forgets the nesting (tests).
+void game_data_lock_reset();
+
+/* update.cpp: the three changes of the record, each a locked sequence */
+
+// Start-up: load; when the month differs from table_month, reset the
+// monthly tables and save at once.
+void update_month_at_start();
+// End of a session with at least one hand: load, record_session, save,
+// write_bulletins.
+void update_after_session();
+// A royal flush: load, set the five royal-flush fields for the caller
+// (with the fake-mode prefix) at the current time, save.
+void update_royal_flush();
+// The royal flush's date text: "%2d:%2.2d, %d%s" (hour, minute, day and
+// its suffix), e.g. " 9:05, 2nd".
+void royal_date_text(const struct tm* when, char* out, size_t out_len);
+
+/* tables.cpp: entering a finished session into the tables */
+
+// The day's English ordinal suffix: "st", "nd", "rd" or "th".
+const char* day_suffix(int day);
+// A table entry's date text: "%2d:%2.2d, %2d%s", e.g. " 9:05,  2nd".
+void session_date(const struct tm* when, char* out, size_t out_len);
+// The name a session is recorded under: user_name, behind "F-" in fake
+// mode, cut to fit the 40-byte field.
+void entry_name(char* out, size_t out_len);
+// Copies a text field of a record (NUL-terminated, or filling the field)
+// for showing to callers: at most size bytes, each control byte (below 32,
+// or 127) shown as a space, cut to out_len - 1.
+void copy_field_text(const char* field, size_t size, char* out, size_t out_len);
+// Enters play_state's session (session_profit, game_type, fake_mode) for
+// user_name into both monthly tables, the all-time records (not in fake
+// mode) and the profit totals.  Works in memory only; call it between
+// load_game_data and save_game_data.
+void record_session();
+
+/* bulletin.cpp: the plain-text and ANSI score bulletins */
+
+// Rewrites the plain bulletin (ascii_score_path), then the ANSI one
+// (ansi_score_path), in DOS text mode from game_data.  Each is written to a
+// temporary file beside it and renamed over it, so the BBS never shows a
+// half-written bulletin.  A bulletin that cannot be written is skipped
+// silently and the other one is still written.
+void write_bulletins();
+
+/* filesync.cpp: flushing finished files to disk */
+
+// The platform layer offers no way to flush a file to the disk; these two
+// stand in until it does.  sync_file flushes the named file's data,
+// sync_parent_dir the directory entry of a renamed file.  0 or 1.
+int sync_file(const char* path);
+int sync_parent_dir(const char* path);

@@ -1,0 +1,73 @@
+// The three read-change-write sequences of the game data, each run under
+// the update lock so that no node's change is lost: the month check at
+// start-up, the end of a session and a royal flush.  The program flow that
+// calls them is app/'s and poker/'s.
+#include <cstdio>
+
+#include "app/app.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/platform.h"
+#include "records/records.h"
+
+namespace {
+
+void lock_or_fail() {
+  if (game_data_lock())
+    log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
+}
+
+int month_changed() {
+  struct tm now;
+  clock_local(clock_now(), &now);
+  return now.tm_mon != game_data.table_month;
+}
+
+}  // namespace
+
+void update_month_at_start() {
+  load_game_data();
+  if (!month_changed()) return;
+  // Another node may start the new month at the same moment: decide again
+  // on the copy read under the lock.
+  lock_or_fail();
+  load_game_data();
+  if (month_changed()) {
+    reset_month();
+    save_game_data();
+  }
+  game_data_unlock();
+}
+
+void update_after_session() {
+  lock_or_fail();
+  load_game_data();
+  record_session();
+  save_game_data();
+  write_bulletins();
+  game_data_unlock();
+}
+
+void royal_date_text(const struct tm* when, char* out, size_t out_len) {
+  std::snprintf(out, out_len, "%2d:%2.2d, %d%s", when->tm_hour, when->tm_min,
+                when->tm_mday, day_suffix(when->tm_mday));
+}
+
+void update_royal_flush() {
+  struct tm now;
+  clock_local(clock_now(), &now);
+  char date[SCORE_DATE_SIZE];
+  royal_date_text(&now, date, sizeof date);
+  char name[SCORE_NAME_SIZE];
+  entry_name(name, sizeof name);
+
+  lock_or_fail();
+  load_game_data();
+  std::snprintf(game_data.royal_name, sizeof game_data.royal_name, "%s", name);
+  std::snprintf(game_data.royal_date, sizeof game_data.royal_date, "%s", date);
+  game_data.royal_month = static_cast<int16_t>(now.tm_mon);
+  game_data.royal_year = static_cast<int16_t>(now.tm_year);
+  game_data.royal_game = static_cast<uint8_t>(play_state.game_type);
+  save_game_data();
+  game_data_unlock();
+}
