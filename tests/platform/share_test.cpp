@@ -1,0 +1,213 @@
+// share_open: the sharing levels between two real processes, and DOS text
+// mode's line ends on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "bbs/bbs_fixture.h"
+#include "platform/platform.h"
+
+using bbs_test::read_file;
+using bbs_test::ScratchDir;
+using bbs_test::write_file;
+
+namespace {
+
+// A second process that opens a file and holds it until released.
+class Holder {
+ public:
+  Holder(const std::string& path, const char* mode, ShareMode share) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      int denied = 0;
+      FILE* f = share_open(path.c_str(), mode, share, &denied);
+      char ok = f != nullptr ? '1' : '0';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      char c;
+      while (read(release[0], &c, 1) > 0) {
+      }
+      if (f != nullptr) std::fclose(f);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_fd_ = release[1];
+    char ok = 0;
+    held_ = read(ready[0], &ok, 1) == 1 && ok == '1';
+    close(ready[0]);
+  }
+  ~Holder() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (release_fd_ >= 0) close(release_fd_);
+    release_fd_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  bool held_ = false;
+};
+
+struct ShareCase {
+  const char* held_mode;
+  ShareMode held_share;
+  const char* mode;
+  ShareMode share;
+  bool opens;
+};
+
+const ShareCase share_cases[] = {
+    // Readers never lock each other out, nor binary writers.
+    {"rb", SHARE_DENY_NONE, "rb", SHARE_DENY_NONE, true},
+    {"wb", SHARE_DENY_WRITE, "rb", SHARE_DENY_NONE, true},
+    {"rb", SHARE_DENY_NONE, "wb", SHARE_DENY_WRITE, true},
+    {"r+b", SHARE_DENY_WRITE, "rb", SHARE_DENY_NONE, true},
+    // A binary writer keeps other writers out.
+    {"wb", SHARE_DENY_WRITE, "wb", SHARE_DENY_WRITE, false},
+    {"r+b", SHARE_DENY_WRITE, "r+b", SHARE_DENY_WRITE, false},
+    {"wb", SHARE_DENY_WRITE, "at", SHARE_DENY_ALL, false},
+    // A text writer keeps everyone out, and cannot open beside a reader.
+    {"wt", SHARE_DENY_ALL, "rb", SHARE_DENY_NONE, false},
+    {"at", SHARE_DENY_ALL, "wb", SHARE_DENY_WRITE, false},
+    {"at", SHARE_DENY_ALL, "at", SHARE_DENY_ALL, false},
+    {"rb", SHARE_DENY_NONE, "wt", SHARE_DENY_ALL, false},
+};
+
+TEST(ShareOpen, LevelsBetweenTwoProcesses) {
+  ScratchDir dir;
+  std::string path = dir.file("shared.dat");
+  for (const ShareCase& c : share_cases) {
+    SCOPED_TRACE(std::string(c.held_mode) + " held, then " + c.mode);
+    write_file(path, "keep");
+    Holder holder(path, c.held_mode, c.held_share);
+    ASSERT_TRUE(holder.held());
+    int denied = -1;
+    FILE* f = share_open(path.c_str(), c.mode, c.share, &denied);
+    EXPECT_EQ(f != nullptr, c.opens);
+    if (f != nullptr) {
+      std::fclose(f);
+    } else {
+      EXPECT_EQ(denied, 1);
+    }
+    holder.release();
+    // A refused writer never empties the holder's file.
+    if (!c.opens && c.held_mode[0] == 'r') EXPECT_EQ(read_file(path), "keep");
+  }
+}
+
+TEST(ShareOpen, FreeAgainOnceTheHolderCloses) {
+  ScratchDir dir;
+  std::string path = dir.file("shared.dat");
+  write_file(path, "");
+  Holder holder(path, "wt", SHARE_DENY_ALL);
+  ASSERT_TRUE(holder.held());
+  int denied = 0;
+  EXPECT_EQ(share_open(path.c_str(), "rb", SHARE_DENY_NONE, &denied), nullptr);
+  holder.release();
+  FILE* f = share_open(path.c_str(), "wb", SHARE_DENY_WRITE, &denied);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+}
+
+TEST(ShareOpen, FailuresThatAreNotSharingConflicts) {
+  ScratchDir dir;
+  int denied = -1;
+  EXPECT_EQ(
+      share_open(dir.file("missing").c_str(), "rb", SHARE_DENY_NONE, &denied),
+      nullptr);
+  EXPECT_EQ(denied, 0);
+
+  denied = -1;
+  EXPECT_EQ(share_open(dir.path().c_str(), "rb", SHARE_DENY_NONE, &denied),
+            nullptr);
+  EXPECT_EQ(denied, 0);
+
+  // 'x' creates only a missing file.
+  std::string path = dir.file("made");
+  FILE* f = share_open(path.c_str(), "w+bx", SHARE_DENY_WRITE, &denied);
+  ASSERT_NE(f, nullptr);
+  std::fputs("first", f);
+  std::fclose(f);
+  errno = 0;
+  EXPECT_EQ(share_open(path.c_str(), "w+bx", SHARE_DENY_WRITE, &denied),
+            nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(denied, 0);
+  EXPECT_EQ(read_file(path), "first");
+}
+
+TEST(ShareOpen, WriteProtectedFileIsDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  ScratchDir dir;
+  std::string path = dir.file("ro");
+  write_file(path, "x");
+  chmod(path.c_str(), 0444);
+  int denied = 0;
+  EXPECT_EQ(share_open(path.c_str(), "wb", SHARE_DENY_WRITE, &denied), nullptr);
+  EXPECT_EQ(denied, 1);
+}
+
+TEST(ShareOpen, TextModeWritesCrLf) {
+  ScratchDir dir;
+  std::string path = dir.file("text");
+  int denied = 0;
+  FILE* f = share_open(path.c_str(), "wt", SHARE_DENY_ALL, &denied);
+  ASSERT_NE(f, nullptr);
+  std::fputs("one\ntwo\n\n", f);
+  std::fclose(f);
+  EXPECT_EQ(read_file(path), "one\r\ntwo\r\n\r\n");
+
+  f = share_open(path.c_str(), "at", SHARE_DENY_ALL, &denied);
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "%s:%d\n", "three", 3);
+  std::fclose(f);
+  EXPECT_EQ(read_file(path), "one\r\ntwo\r\n\r\nthree:3\r\n");
+
+  // "wt" empties the file; a long text crosses many write buffers.
+  std::string big(10000, 'z');
+  big += "\n";
+  f = share_open(path.c_str(), "wt", SHARE_DENY_ALL, &denied);
+  ASSERT_NE(f, nullptr);
+  std::fputs(big.c_str(), f);
+  std::fclose(f);
+  EXPECT_EQ(read_file(path), std::string(10000, 'z') + "\r\n");
+}
+
+TEST(ShareOpen, TextModeReadsCrLfAsLf) {
+  ScratchDir dir;
+  std::string path = dir.file("text");
+  struct Case {
+    std::string on_disk;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"lf\nonly\n", "lf\nonly\n"},
+      {"lone\rcr\r", "lone\rcr\r"},
+      {"\r\r\n", "\r\n"},
+      // CR LF split over the reader's 4096-byte buffer.
+      {std::string(4095, 'q') + "\r\nend", std::string(4095, 'q') + "\nend"},
+  };
+  for (const Case& c : cases) {
+    write_file(path, c.on_disk);
+    int denied = 0;
+    FILE* f = share_open(path.c_str(), "rt", SHARE_DENY_NONE, &denied);
+    ASSERT_NE(f, nullptr);
+    std::string got;
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) got.push_back(static_cast<char>(ch));
+    std::fclose(f);
+    EXPECT_EQ(got, c.read);
+  }
+}
+
+}  // namespace
