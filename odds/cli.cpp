@@ -1,0 +1,243 @@
+// The odds analyzer's command line: which game styles to analyse, another
+// pay table, the holds of one hand, a simulation with the door's shuffle and
+// the number of threads.  The work is done by the rest of odds/; the entry
+// in main.cpp only ends the process with the code returned here.
+#include <cstdlib>
+#include <cstring>
+
+#include "odds/odds.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct OddsOptions {
+  int game_type = -1;  // -1: all four
+  const char* paytable = nullptr;
+  char hand[128] = "";
+  int hand_given = 0;
+  uint64_t simulate = 0;
+  long seed = 1;
+  int threads = 1;
+  int timing = 0;
+};
+
+// A whole decimal number from lo to hi, or -1.
+long long parse_count(const char* text, long long lo, long long hi) {
+  if (!text || !*text) return -1;
+  long long v = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return -1;
+    v = v * 10 + (*p - '0');
+    if (v > hi) return -1;
+  }
+  return v < lo ? -1 : v;
+}
+
+int bad_usage(FILE* err, const char* what, const char* arg) {
+  std::fprintf(err, "holddraw-odds: %s%s%s\n", what, arg ? ": " : "",
+               arg ? arg : "");
+  std::fprintf(err, "Try holddraw-odds --help.\n");
+  return 2;
+}
+
+// Returns -1 to go on, else the exit code.
+int parse_options(int argc, char** argv, OddsOptions* o, FILE* out, FILE* err) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+      odds_usage(out);
+      return 0;
+    } else if (!std::strcmp(a, "--game")) {
+      if (!next || (o->game_type = odds_parse_game(next)) < 0)
+        return bad_usage(err, "--game needs draw, double, wild or deuces",
+                         next);
+      ++i;
+    } else if (!std::strcmp(a, "--paytable")) {
+      if (!next) return bad_usage(err, "--paytable needs a file", nullptr);
+      o->paytable = next;
+      ++i;
+    } else if (!std::strcmp(a, "--hand")) {
+      // The cards may be one argument or several.
+      o->hand_given = 1;
+      int words = 0;
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 &&
+             words < 5) {
+        size_t used = std::strlen(o->hand);
+        if (used + std::strlen(argv[i + 1]) + 2 > sizeof o->hand)
+          return bad_usage(err, "--hand: too long", nullptr);
+        if (used) std::strcat(o->hand, " ");
+        std::strcat(o->hand, argv[++i]);
+        ++words;
+      }
+      if (!words) return bad_usage(err, "--hand needs five cards", nullptr);
+    } else if (!std::strcmp(a, "--simulate")) {
+      long long n = parse_count(next, 1, 1000000000000LL);
+      if (n < 0)
+        return bad_usage(err, "--simulate needs a number of hands", next);
+      o->simulate = static_cast<uint64_t>(n);
+      ++i;
+    } else if (!std::strcmp(a, "--seed")) {
+      long long n = parse_count(next, 0, 65535);
+      if (n < 0) return bad_usage(err, "--seed needs 0 to 65535", next);
+      o->seed = static_cast<long>(n);
+      ++i;
+    } else if (!std::strcmp(a, "--threads")) {
+      long long n = parse_count(next, 1, 256);
+      if (n < 0) return bad_usage(err, "--threads needs 1 to 256", next);
+      o->threads = static_cast<int>(n);
+      ++i;
+    } else if (!std::strcmp(a, "--timing")) {
+      o->timing = 1;
+    } else {
+      return bad_usage(err, "unknown option", a);
+    }
+  }
+  return -1;
+}
+
+// Analyses one game style and prints it.  Returns 0 or 1.
+int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
+                 const int32_t pays[HAND_RANKS], const char* table_name) {
+  int64_t started = clock_monotonic_ms();
+  OddsTables tables;
+  odds_build_tables(&tables, game_type, o.threads);
+  std::vector<DealClass> classes;
+  odds_classes_for(&tables, &classes);
+  OddsResult result;
+  std::vector<uint8_t> best;
+  odds_analyze(&tables, classes, pays, o.threads, &result,
+               o.simulate ? &best : nullptr);
+  int64_t analysed = clock_monotonic_ms();
+  odds_print_result(out, game_type, table_name, pays, &result);
+  if (!tables.suits_alike)
+    std::fprintf(out,
+                 "  (these rules do not rank suits alike: every deal was "
+                 "analysed on its own)\n");
+  if (game_type == GAME_DOUBLE_UP) odds_print_double_up(out, &result);
+  if (o.simulate) {
+    SimulationResult sim;
+    if (odds_simulate(&tables, classes, best, pays, o.simulate,
+                      static_cast<uint16_t>(o.seed), &sim)) {
+      std::fprintf(err, "holddraw-odds: a dealt hand matched no deal class\n");
+      return 1;
+    }
+    odds_print_simulation(out, &result, pays, &sim,
+                          game_type == GAME_DOUBLE_UP);
+  }
+  std::fprintf(out, "\n");
+  if (o.timing)
+    std::fprintf(err, "holddraw-odds: %s analysed in %lld ms (%d threads)\n",
+                 game_type_names[game_type],
+                 static_cast<long long>(analysed - started), o.threads);
+  return 0;
+}
+
+}  // namespace
+
+void odds_usage(FILE* to) {
+  std::fprintf(
+      to,
+      "Usage: holddraw-odds [options]\n"
+      "The exact return of the door's game styles when every deal is played\n"
+      "with the hold that gives the highest expected win, worked out on the\n"
+      "door's own hand evaluation and pay tables.\n"
+      "\n"
+      "  --game G        only game style G: draw, double, wild or deuces\n"
+      "                  (or 0 to 3); all four when not given\n"
+      "  --paytable FILE analyse the pay table in FILE instead of the door's\n"
+      "  --hand CARDS    the expected win of each of the 32 holds of five\n"
+      "                  cards, best first (the game from --game, Draw Poker\n"
+      "                  when not given); e.g. --hand AH KH QH JH 9C\n"
+      "  --simulate N    also play N hands with the door's random numbers,\n"
+      "                  shuffle and deal order and the best holds, and show\n"
+      "                  the observed return beside the exact one\n"
+      "  --seed S        the generator's seed for --simulate (0 to 65535,\n"
+      "                  default 1)\n"
+      "  --threads N     work on N threads (default 1)\n"
+      "  --timing        report the time each game style took on stderr\n"
+      "  --help          this text\n"
+      "\n"
+      "Cards: a value (A K Q J T or 10, 9 to 2) and a suit (H D S C), e.g.\n"
+      "TS or 10S; JK is the joker of Wild Poker.\n"
+      "\n"
+      "Pay-table file: plain text, one category and its multiplier of the\n"
+      "wager on each line; a category not named pays 0.  \"#\" starts a\n"
+      "comment.  A \"game\" line names the rules the table is played under\n"
+      "(draw, double, wild or deuces); without it --game must name them.\n"
+      "Categories: NOTHING JACKS_OR_BETTER TWO_PAIR THREE_OF_A_KIND STRAIGHT\n"
+      "FLUSH FULL_HOUSE FOUR_OF_A_KIND STRAIGHT_FLUSH FIVE_OF_A_KIND\n"
+      "ROYAL_FLUSH_WITH_WILD FOUR_DEUCES ROYAL_FLUSH (any case).  Example:\n"
+      "  game draw\n"
+      "  ROYAL_FLUSH 800\n"
+      "  STRAIGHT_FLUSH 50\n"
+      "  FOUR_OF_A_KIND 25\n"
+      "  FULL_HOUSE 9\n"
+      "  FLUSH 6\n"
+      "  STRAIGHT 4\n"
+      "  THREE_OF_A_KIND 3\n"
+      "  TWO_PAIR 2\n"
+      "  JACKS_OR_BETTER 1\n"
+      "\n"
+      "Exit codes: 0 done, 1 a file could not be used, 2 a bad command "
+      "line.\n");
+}
+
+int odds_main(int argc, char** argv, FILE* out, FILE* err) {
+  OddsOptions o;
+  int code = parse_options(argc, argv, &o, out, err);
+  if (code >= 0) return code;
+
+  int32_t file_pays[HAND_RANKS];
+  char table_name[300] = "the door's pay table";
+  if (o.paytable) {
+    OddsPayFile file;
+    char reason[400];
+    if (odds_read_paytable(o.paytable, &file, reason, sizeof reason)) {
+      std::fprintf(err, "holddraw-odds: %s\n", reason);
+      return 1;
+    }
+    if (file.game_type >= 0 && o.game_type >= 0 &&
+        file.game_type != o.game_type)
+      return bad_usage(err, "--game differs from the pay table's game line",
+                       o.paytable);
+    if (o.game_type < 0) o.game_type = file.game_type;
+    if (o.game_type < 0)
+      return bad_usage(err,
+                       "the pay table names no game: add a game line or "
+                       "--game",
+                       o.paytable);
+    for (int c = 0; c < HAND_RANKS; ++c) file_pays[c] = file.pays[c];
+    std::snprintf(table_name, sizeof table_name, "pay table %s", o.paytable);
+  }
+
+  if (o.hand_given) {
+    uint16_t game =
+        static_cast<uint16_t>(o.game_type >= 0 ? o.game_type : GAME_DRAW_POKER);
+    uint8_t cards[5];
+    char reason[200];
+    if (odds_parse_cards(o.hand, game, cards, reason, sizeof reason))
+      return bad_usage(err, reason, nullptr);
+    int32_t pays[HAND_RANKS];
+    if (o.paytable)
+      std::memcpy(pays, file_pays, sizeof pays);
+    else
+      odds_door_pays(game, pays);
+    OddsTables tables;
+    odds_build_tables(&tables, game, o.threads);
+    odds_print_hand(out, &tables, cards, pays);
+    return 0;
+  }
+
+  for (int g = 0; g < GAME_TYPES; ++g) {
+    if (o.game_type >= 0 && g != o.game_type) continue;
+    int32_t pays[HAND_RANKS];
+    if (o.paytable)
+      std::memcpy(pays, file_pays, sizeof pays);
+    else
+      odds_door_pays(static_cast<uint16_t>(g), pays);
+    if (analyse_game(out, err, o, static_cast<uint16_t>(g), pays, table_name))
+      return 1;
+  }
+  return 0;
+}
