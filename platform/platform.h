@@ -46,6 +46,10 @@ extern CommandLine command_line;
 // 2 after a bad option, with the usage already on standard error).
 int parse_command_line(int argc, char** argv, int* exit_code);
 void print_usage(FILE* to);
+// Puts command_line back to its defaults (no config, LINK_AUTO, ...).
+void command_line_reset();
+// Whether telnet is spoken on a link of the given kind, after --telnet.
+int command_line_telnet(LinkKind kind);
 
 /* clock.cpp: the only source of time */
 
@@ -87,14 +91,132 @@ int link_carrier();
 // Counters for tests and benchmarks.
 uint64_t link_write_calls();
 uint64_t link_bytes_sent();
+// Tests: closes any line and puts the layer back as at program start
+// (not yet opened, carrier assumed, counters 0).
+void link_reset();
+// 1 while a real caller line (not local use, not closed) is in use.
+int link_has_line();
+// For the wait: the descriptor to watch for caller input, or -1.
+int link_input_fd();
+// For the wait: reads what the line has after poll reported it readable
+// (or hung up).  Returns 1 when a byte now waits or the carrier dropped.
+int link_read_ready();
+// Marks the line gone.  Async-signal-safe (signal handlers call it).
+void link_hangup();
+// The port a --listen link is bound to (0 until bound).
+int link_listen_port();
+// Size of the transmit buffer: output leaves in writes of up to this.
+enum { LINK_TX_BUFFER = 16384 };
+
+/* link_open.cpp: opening the descriptor backends of the line */
+
+struct LinkFds {
+  int in_fd;
+  int out_fd;
+  uint8_t owns;     // the descriptors are closed at release
+  uint8_t serial;   // a serial device: settings restored at release
+  uint8_t raw_tty;  // standard input put in raw mode
+};
+
+// Opens the line of kind (LINK_STDIO, LINK_SOCKET, LINK_CONNECT,
+// LINK_LISTEN, LINK_SERIAL) as command_line describes it.  Returns 0, or 1
+// with the operating system's reason.
+int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len);
+void link_release_fds(LinkFds* fds);
+// DCD of a serial line: 1 up, 0 down, -1 unknown (not a modem line).
+int link_serial_dcd(int fd);
+// The port the last --listen bound (0 before).
+int link_bound_port();
+
+/* telnet.cpp: the telnet protocol on the caller's line, as pure functions */
+
+struct TelnetDecoder {
+  uint8_t state;    // where the decoder stands in a command
+  uint8_t command;  // WILL/WONT/DO/DONT awaiting its option byte
+  uint16_t sb_len;  // bytes swallowed in the current subnegotiation
+};
+
+// What the door offers when the line opens: WILL ECHO, WILL SUPPRESS-GO-
+// AHEAD, WILL BINARY, DO BINARY.
+extern const uint8_t telnet_offer[12];
+void telnet_reset(TelnetDecoder* d);
+// Decodes n received bytes: telnet commands and subnegotiations are
+// removed, IAC IAC gives 0xFF, CR LF and CR NUL give one CR.  Writes at
+// most n data bytes to out and at most 3 * n reply bytes (refusals of
+// options the door does not speak) to reply.  Returns the data count;
+// *reply_len receives the reply count.
+size_t telnet_decode(TelnetDecoder* d, const uint8_t* in, size_t n,
+                     uint8_t* out, uint8_t* reply, size_t* reply_len);
+// Encodes one byte for the line (0xFF doubled).  Returns 1 or 2.
+size_t telnet_encode(uint8_t byte, uint8_t* out);
+
+/* charset.cpp: the caller's character set, as pure functions */
+
+struct Utf8Decoder {
+  uint32_t cp;     // code point being built
+  uint8_t needed;  // continuation bytes still expected
+  uint8_t length;  // bytes of the sequence in all
+};
+
+// Encodes one CP437 byte for a UTF-8 caller: 128..255 and the card glyphs
+// 1..6 as UTF-8, everything else unchanged.  Returns the byte count (1-3).
+size_t charset_encode_utf8(uint8_t byte, uint8_t* out);
+void utf8_reset(Utf8Decoder* d);
+// Feeds one byte typed by a UTF-8 caller.  Returns the CP437 key (0..255)
+// when a character is complete, or -1 (more bytes needed, or a character
+// without a CP437 form, or a malformed sequence: all dropped).
+int utf8_decode(Utf8Decoder* d, uint8_t byte);
+
+/* keydecode.cpp: the sysop's terminal keys, as pure functions */
+
+// PC keyboard codes of the keys the door knows by their scan codes.
+enum : uint16_t {
+  KEY_ESC = 27,
+  KEY_ALT_K = 0x2500,
+  KEY_ALT_C = 0x2E00,
+  KEY_UP = 0x4800,
+  KEY_DOWN = 0x5000,
+  KEY_RIGHT = 0x4D00,
+  KEY_LEFT = 0x4B00,
+};
+// A lone ESC is the ESC key once this long has passed without a follower.
+enum { KEY_ESC_TIMEOUT_MS = 50 };
+
+struct KeyDecoder {
+  uint8_t seq[16];    // bytes of an escape sequence being read
+  uint8_t len;        // bytes in seq
+  int64_t esc_at_ms;  // when the sequence's ESC came
+  Utf8Decoder utf8;   // a non-ASCII character being read
+};
+
+void keydec_reset(KeyDecoder* d);
+// Feeds one byte that arrived at now_ms.  Writes the finished keys (at
+// most 3) to out and returns their count.
+int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out);
+// Tells the decoder the time: a sequence begun more than the timeout ago
+// is finished now (a lone ESC becomes the ESC key).  Returns the count.
+int keydec_tick(KeyDecoder* d, int64_t now_ms, uint16_t* out);
+// Time at which keydec_tick will finish a pending sequence, or -1.
+int64_t keydec_deadline(const KeyDecoder* d);
 
 /* keyboard.cpp: the sysop's local keyboard */
 
 // 1 when a local key is waiting.
 int kbd_peek();
 // The next local key as a PC keyboard code (scan code high, char low);
-// waits for one.
+// waits for one (0 when no keyboard can ever give one).
 uint16_t kbd_read();
+// For the wait: the descriptor of the local keyboard, or -1.
+int kbd_input_fd();
+// For the wait: reads what the keyboard has; 1 when a key now waits.
+int kbd_read_ready();
+// For the wait: the monotonic time at which a pending ESC becomes a key,
+// or -1.
+int64_t kbd_deadline_ms();
+// The queue of decoded keys (the terminal and the script feed it).
+void kbd_queue_push(uint16_t code);
+// Empties the queue and forgets a half-read sequence.
+void kbd_queue_clear();
 
 /* wait.cpp: the door's one blocking wait */
 
@@ -154,6 +276,25 @@ int terminal_attach(int fd, const char* path, char* reason, size_t len);
 // Restores the terminal; safe to call more than once and from exit paths.
 void terminal_restore();
 int terminal_attached();
+// The attached terminal's descriptor (its keyboard), or -1.
+int terminal_fd();
+// Chooses and attaches the sysop's terminal for a run on com_port (0:
+// local use): the controlling terminal in local use; otherwise the
+// --sysop-tty terminal, or the controlling terminal when the caller is
+// not on standard input/output.  --no-sysop-console turns it off.
+// Returns 0 attached, 1 none wanted or none available, 2 the terminal is
+// smaller than 80 x 24 (not attached; with a caller on the line, a line
+// saying so has been written on it), 3 failed; reason[] says why.
+int sysop_console_open(int com_port, char* reason, size_t len);
+enum { SYSOP_MIN_WIDTH = 80, SYSOP_MIN_HEIGHT = 24 };
+// Raw mode for a terminal the layer uses (the sysop's terminal, standard
+// input under --stdio): saves its settings for tty_restore_all.  Returns
+// 0, or 1 when fd is not a terminal.
+int tty_make_raw(int fd);
+// Puts back the settings of fd (tty_make_raw) and forgets them.
+void tty_restore(int fd);
+// Puts back every saved terminal setting.  Async-signal-safe.
+void tty_restore_all();
 
 /* cp437.cpp: the PC character set */
 
@@ -185,22 +326,37 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
 // (tests use it to observe the exit without ending the test process).
 void platform_set_exit_hook(void (*hook)(int code));
 
-/* signals.cpp */
+/* signals.cpp: signals from the system */
 
-// Installs SIGHUP/SIGTERM (line gone), SIGPIPE ignored, and fatal-signal
-// terminal restore.
+// Installs SIGHUP/SIGTERM/SIGINT (line gone; with no caller line the
+// process ends at once, terminals restored), SIGPIPE ignored, and terminal
+// restore on fatal signals (then the signal takes its usual course).
 void signals_install();
 
 /* script.cpp: doubles for tests */
 
 // Scripted link: bytes queued here are what the caller "types"; what the
 // door sends is collected.  script_link_hangup() makes the carrier drop
-// once the queued input is consumed.
+// once the queued input is consumed.  script_link_reset() resets the link
+// layer, selects the script (command_line.link = LINK_SCRIPT) and opens it
+// at once with the carrier up; link_open() keeps it.
 void script_link_reset();
 void script_link_input(const char* bytes, size_t len);
 void script_link_hangup();
+// Copies up to out_len collected bytes (not NUL-ended); returns how many
+// bytes were collected in all.
 size_t script_link_output(char* out, size_t out_len);
 void script_link_clear_output();
-// Scripted local keyboard: PC keyboard codes.
+// The collected bytes as one NUL-ended text (valid until the next output).
+const char* script_link_text();
+size_t script_link_output_len();
+// Scripted local keyboard: PC keyboard codes, read before any terminal.
 void script_kbd_reset();
 void script_kbd_push(uint16_t code);
+// The link's side of the script: 1 when input waits; the next input byte
+// (-1 when none); whether the hang-up has come (input used up after
+// script_link_hangup); the door's bytes arriving.
+int script_rx_pending();
+int script_rx_take();
+int script_rx_hung_up();
+void script_tx_capture(const uint8_t* bytes, size_t len);

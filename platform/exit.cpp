@@ -1,0 +1,29 @@
+// The end of the process: the queued output leaves, the sysop's screen is
+// drawn a last time, every terminal gets its settings back, a test hook
+// may watch, and the process ends with the code.  Why it ends is the
+// door's business.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace {
+
+void (*exit_hook)(int code) = nullptr;
+
+}  // namespace
+
+void platform_exit(int code) {
+  link_flush();
+  console_present();
+  terminal_restore();
+  tty_restore_all();
+  if (exit_hook != nullptr) exit_hook(code);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+void platform_set_exit_hook(void (*hook)(int code)) {
+  exit_hook = hook;
+}

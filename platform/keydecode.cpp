@@ -1,0 +1,178 @@
+// The sysop's terminal keys, as pure functions: bytes with the time they
+// arrived in, PC keyboard codes out (character low, scan code high).  A
+// lone ESC is told from an escape sequence by a timeout; the caller of the
+// decoder reads the terminal and the clock.
+#include "platform/platform.h"
+
+namespace {
+
+// Scan codes of Alt with the letters a to z.
+const uint8_t alt_scan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
+                              0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31,
+                              0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16,
+                              0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+enum : uint16_t {
+  KEY_HOME = 0x4700,
+  KEY_END = 0x4F00,
+  KEY_PGUP = 0x4900,
+  KEY_PGDN = 0x5100,
+  KEY_INS = 0x5200,
+  KEY_DEL = 0x5300,
+  KEY_F1 = 0x3B00,  // F1..F10: 3Bh..44h
+};
+
+int is_letter(uint8_t b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+uint16_t alt_key(uint8_t letter) {
+  int i = (letter | 0x20) - 'a';
+  return static_cast<uint16_t>(alt_scan[i] << 8);
+}
+
+uint16_t arrow(uint8_t final) {
+  switch (final) {
+    case 'A':
+      return KEY_UP;
+    case 'B':
+      return KEY_DOWN;
+    case 'C':
+      return KEY_RIGHT;
+    case 'D':
+      return KEY_LEFT;
+    case 'H':
+      return KEY_HOME;
+    case 'F':
+      return KEY_END;
+    default:
+      return 0;
+  }
+}
+
+// The key of a finished CSI sequence (ESC [ params final), or 0.
+uint16_t csi_key(const KeyDecoder* d, uint8_t final) {
+  if (final != '~') return arrow(final);
+  int p = 0;
+  for (int i = 2; i < d->len && d->seq[i] >= '0' && d->seq[i] <= '9'; ++i) {
+    p = p * 10 + (d->seq[i] - '0');
+  }
+  switch (p) {
+    case 1:
+    case 7:
+      return KEY_HOME;
+    case 2:
+      return KEY_INS;
+    case 3:
+      return KEY_DEL;
+    case 4:
+    case 8:
+      return KEY_END;
+    case 5:
+      return KEY_PGUP;
+    case 6:
+      return KEY_PGDN;
+    default:
+      break;
+  }
+  if (p >= 11 && p <= 15)
+    return static_cast<uint16_t>(KEY_F1 + ((p - 11) << 8));
+  if (p >= 17 && p <= 21) {
+    return static_cast<uint16_t>(KEY_F1 + ((p - 12) << 8));
+  }
+  return 0;
+}
+
+// A byte outside any escape sequence.
+int plain(KeyDecoder* d, uint8_t b, int64_t now, uint16_t* out) {
+  if (d->utf8.needed == 0 && b == 27) {
+    d->seq[0] = 27;
+    d->len = 1;
+    d->esc_at_ms = now;
+    return 0;
+  }
+  if (d->utf8.needed > 0 || b >= 0x80) {
+    int key = utf8_decode(&d->utf8, b);  // the terminal speaks UTF-8
+    if (key < 0) return 0;
+    out[0] = static_cast<uint16_t>(key);
+    return 1;
+  }
+  out[0] = b == 127 ? 8 : b;  // the Backspace key sends DEL here
+  return 1;
+}
+
+// What an unfinished sequence means once nothing more has come.
+int finish(KeyDecoder* d, uint16_t* out) {
+  int n = 0;
+  if (d->len == 1) {
+    out[n++] = KEY_ESC;
+  } else if (d->len == 2 && d->seq[1] == 'O') {
+    out[n++] = alt_key('o');  // ESC O alone is Alt-O
+  }
+  d->len = 0;
+  return n;
+}
+
+}  // namespace
+
+void keydec_reset(KeyDecoder* d) {
+  d->len = 0;
+  d->esc_at_ms = 0;
+  utf8_reset(&d->utf8);
+}
+
+int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
+  int n = keydec_tick(d, now_ms, out);
+  if (d->len == 0) return n + plain(d, byte, now_ms, out + n);
+
+  if (d->len == 1) {
+    if (byte == '[' || byte == 'O') {
+      d->seq[d->len++] = byte;
+      return n;
+    }
+    d->len = 0;
+    if (is_letter(byte)) {
+      out[n++] = alt_key(byte);  // Alt with a letter: ESC and the letter
+      return n;
+    }
+    out[n++] = KEY_ESC;  // ESC, then a key of its own
+    return n + plain(d, byte, now_ms, out + n);
+  }
+
+  if (d->seq[1] == 'O') {  // SS3: one final byte
+    d->len = 0;
+    uint16_t key = arrow(byte);
+    if (byte >= 'P' && byte <= 'S') {
+      key = static_cast<uint16_t>(KEY_F1 + ((byte - 'P') << 8));
+    }
+    if (key != 0) out[n++] = key;
+    return n;
+  }
+
+  // CSI: parameter and intermediate bytes, then a final byte.
+  if (byte >= 0x20 && byte <= 0x3F) {
+    if (d->len < sizeof d->seq) {
+      d->seq[d->len++] = byte;
+    } else {
+      d->len = 0;  // too long to be a key: dropped
+    }
+    return n;
+  }
+  if (byte >= 0x40 && byte <= 0x7E) {
+    uint16_t key = csi_key(d, byte);
+    d->len = 0;
+    if (key != 0) out[n++] = key;
+    return n;
+  }
+  d->len = 0;  // a control byte breaks the sequence off
+  return n + plain(d, byte, now_ms, out + n);
+}
+
+int keydec_tick(KeyDecoder* d, int64_t now_ms, uint16_t* out) {
+  if (d->len == 0 || now_ms - d->esc_at_ms < KEY_ESC_TIMEOUT_MS) return 0;
+  return finish(d, out);
+}
+
+int64_t keydec_deadline(const KeyDecoder* d) {
+  return d->len > 0 ? d->esc_at_ms + KEY_ESC_TIMEOUT_MS : -1;
+}

@@ -1,0 +1,242 @@
+// Opening and releasing the descriptor backends of the caller's line:
+// standard input/output, an inherited socket, a connection to a waiting
+// BBS, one accepted connection, and a serial device.  What flows over the
+// descriptors afterwards is link.cpp's business.
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+struct termios serial_saved;
+int bound_port = 0;
+
+void say(char* reason, size_t len, const char* what, const char* detail) {
+  if (len > 0) std::snprintf(reason, len, "%s: %s", what, detail);
+}
+
+int fd_is_open(int fd) {
+  return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}
+
+int port_of(const struct sockaddr_storage* ss) {
+  if (ss->ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in*>(ss)->sin_port);
+  }
+  if (ss->ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6*>(ss)->sin6_port);
+  }
+  return 0;
+}
+
+int lookup(const char* host, int port, int passive, struct addrinfo** out,
+           char* reason, size_t len) {
+  char service[16];
+  std::snprintf(service, sizeof service, "%d", port);
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
+  int rc = getaddrinfo(host, service, &hints, out);
+  if (rc != 0) {
+    say(reason, len, host, gai_strerror(rc));
+    return 1;
+  }
+  return 0;
+}
+
+int open_connect(LinkFds* fds, char* reason, size_t len) {
+  struct addrinfo* list = nullptr;
+  if (lookup(command_line.host, command_line.port, 0, &list, reason, len)) {
+    return 1;
+  }
+  int fd = -1;
+  int err = 0;
+  for (struct addrinfo* a = list; a != nullptr && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    int rc;
+    do {
+      rc = connect(fd, a->ai_addr, a->ai_addrlen);
+    } while (rc < 0 && errno == EINTR && link_carrier());
+    if (rc < 0) {
+      err = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(list);
+  if (fd < 0) {
+    char what[300];
+    std::snprintf(what, sizeof what, "connect %s:%d", command_line.host,
+                  command_line.port);
+    say(reason, len, what, std::strerror(err));
+    return 1;
+  }
+  fds->in_fd = fds->out_fd = fd;
+  fds->owns = 1;
+  return 0;
+}
+
+int open_listen(LinkFds* fds, char* reason, size_t len) {
+  const char* host = command_line.host[0] ? command_line.host : "127.0.0.1";
+  struct addrinfo* list = nullptr;
+  if (lookup(host, command_line.port, 1, &list, reason, len)) return 1;
+  int lfd = -1;
+  int err = 0;
+  for (struct addrinfo* a = list; a != nullptr && lfd < 0; a = a->ai_next) {
+    lfd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (lfd < 0) {
+      err = errno;
+      continue;
+    }
+    int one = 1;
+    setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(lfd, a->ai_addr, a->ai_addrlen) < 0 || listen(lfd, 1) < 0) {
+      err = errno;
+      close(lfd);
+      lfd = -1;
+    }
+  }
+  freeaddrinfo(list);
+  char what[300];
+  std::snprintf(what, sizeof what, "listen %s:%d", host, command_line.port);
+  if (lfd < 0) {
+    say(reason, len, what, std::strerror(err));
+    return 1;
+  }
+  struct sockaddr_storage ss;
+  socklen_t sl = sizeof ss;
+  if (getsockname(lfd, reinterpret_cast<sockaddr*>(&ss), &sl) == 0) {
+    bound_port = port_of(&ss);
+  }
+  std::fprintf(stderr, "holddraw: waiting for a caller on %s port %d\n", host,
+               bound_port);
+  int fd;
+  do {
+    fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && link_carrier());
+  err = errno;
+  close(lfd);
+  if (fd < 0) {
+    say(reason, len, what, std::strerror(err));
+    return 1;
+  }
+  fds->in_fd = fds->out_fd = fd;
+  fds->owns = 1;
+  return 0;
+}
+
+int open_serial(LinkFds* fds, char* reason, size_t len) {
+  const char* dev = command_line.serial_device;
+  int fd = open(dev, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    say(reason, len, dev, std::strerror(errno));
+    return 1;
+  }
+  struct termios t;
+  if (tcgetattr(fd, &t) != 0) {
+    say(reason, len, dev, std::strerror(errno));
+    close(fd);
+    return 1;
+  }
+  serial_saved = t;
+  // Raw 8N1; the speed stays as the BBS set it.  The modem's carrier is
+  // watched (CLOCAL off) and the line hangs up when closed (HUPCL).
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                      INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CLOCAL);
+  t.c_cflag |= CS8 | CREAD | HUPCL;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    say(reason, len, dev, std::strerror(errno));
+    close(fd);
+    return 1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  fds->in_fd = fds->out_fd = fd;
+  fds->owns = 1;
+  fds->serial = 1;
+  return 0;
+}
+
+}  // namespace
+
+int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
+  std::memset(fds, 0, sizeof *fds);
+  fds->in_fd = fds->out_fd = -1;
+  switch (kind) {
+    case LINK_STDIO:
+      if (!fd_is_open(0) || !fd_is_open(1)) {
+        say(reason, len, "standard input/output", std::strerror(EBADF));
+        return 1;
+      }
+      fds->in_fd = 0;
+      fds->out_fd = 1;
+      if (isatty(0) && tty_make_raw(0) == 0) fds->raw_tty = 1;
+      return 0;
+    case LINK_SOCKET: {
+      int fd = command_line.socket_fd;
+      if (!fd_is_open(fd)) {
+        char what[32];
+        std::snprintf(what, sizeof what, "descriptor %d", fd);
+        say(reason, len, what, std::strerror(EBADF));
+        return 1;
+      }
+      fds->in_fd = fds->out_fd = fd;
+      fds->owns = 1;
+      return 0;
+    }
+    case LINK_CONNECT:
+      return open_connect(fds, reason, len);
+    case LINK_LISTEN:
+      return open_listen(fds, reason, len);
+    case LINK_SERIAL:
+      return open_serial(fds, reason, len);
+    default:
+      say(reason, len, "link", "no such kind of line");
+      return 1;
+  }
+}
+
+void link_release_fds(LinkFds* fds) {
+  if (fds->serial && fds->in_fd >= 0) {
+    tcdrain(fds->in_fd);
+    tcsetattr(fds->in_fd, TCSANOW, &serial_saved);
+  }
+  if (fds->raw_tty) tty_restore(fds->in_fd);
+  if (fds->owns) {
+    if (fds->in_fd >= 0) close(fds->in_fd);
+    if (fds->out_fd >= 0 && fds->out_fd != fds->in_fd) close(fds->out_fd);
+  }
+  std::memset(fds, 0, sizeof *fds);
+  fds->in_fd = fds->out_fd = -1;
+}
+
+int link_serial_dcd(int fd) {
+  int status = 0;
+  if (ioctl(fd, TIOCMGET, &status) != 0) return -1;
+  return (status & TIOCM_CAR) ? 1 : 0;
+}
+
+int link_bound_port() {
+  return bound_port;
+}

@@ -1,0 +1,69 @@
+// Signals from the system: a hang-up or a request to stop takes the
+// caller's line down (the door then leaves in order), SIGPIPE is ignored,
+// and a fatal signal first gives every terminal its settings back.
+#include <signal.h>
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+const int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
+volatile sig_atomic_t stop_requests = 0;
+int fatal_installed = 0;
+
+// Ends the process by sig's default action, terminals restored first.
+void die_by(int sig) {
+  terminal_restore();
+  tty_restore_all();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void on_stop(int sig) {
+  stop_requests = stop_requests + 1;
+  link_hangup();
+  // With no caller line the door would not notice; and a second request
+  // means the orderly way out is stuck.
+  if (!link_has_line() || stop_requests > 1) die_by(sig);
+}
+
+void on_fatal(int sig, siginfo_t* info, void*) {
+  terminal_restore();
+  tty_restore_all();
+  for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+    if (fatal_signals[i] == sig) sigaction(sig, &previous[i], nullptr);
+  }
+  // A fault repeats when the handler returns and then meets the earlier
+  // handler (or the default); a sent signal is sent again.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+}  // namespace
+
+void signals_install() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
+
+  sa.sa_handler = on_stop;
+  sa.sa_flags = 0;  // no restart: a blocked read or poll returns at once
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+
+  if (fatal_installed) return;
+  fatal_installed = 1;
+  struct sigaction fa;
+  std::memset(&fa, 0, sizeof fa);
+  sigemptyset(&fa.sa_mask);
+  fa.sa_sigaction = on_fatal;
+  fa.sa_flags = SA_SIGINFO | SA_NODEFER;
+  for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
+    sigaction(fatal_signals[i], &fa, &previous[i]);
+  }
+}

@@ -1,0 +1,87 @@
+// The door's one blocking wait: everything queued goes out, the sysop's
+// screen is drawn, then one poll() sleeps on the caller's line and the
+// local keyboard together until input, a hang-up or the timeout.
+#include <errno.h>
+#include <poll.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Reads what the ready descriptors have.  1 when input (or a hang-up) is
+// now there for the door.
+int take_ready(struct pollfd* fds, int n, int link_slot, int kbd_slot) {
+  int ready = 0;
+  for (int i = 0; i < n; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (i == link_slot && link_read_ready()) ready = 1;
+    if (i == kbd_slot && kbd_read_ready()) ready = 1;
+  }
+  return ready;
+}
+
+}  // namespace
+
+int wait_for_input(int timeout_ms) {
+  link_flush();
+  console_present();
+  if (link_peek() || kbd_peek()) return 1;
+  if (link_has_line() && !link_carrier()) return 1;
+  int64_t start = clock_monotonic_ms();
+  for (;;) {
+    struct pollfd fds[2];
+    int n = 0, link_slot = -1, kbd_slot = -1;
+    int lfd = link_input_fd();
+    if (lfd >= 0) {
+      fds[n] = {lfd, POLLIN, 0};
+      link_slot = n++;
+    }
+    int kfd = kbd_input_fd();
+    if (kfd >= 0) {
+      fds[n] = {kfd, POLLIN, 0};
+      kbd_slot = n++;
+    }
+    int64_t now = clock_monotonic_ms();
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      int64_t left = start + timeout_ms - now;
+      wait = left < 0 ? 0 : static_cast<int>(left);
+    }
+    int64_t esc = kbd_deadline_ms();
+    if (esc >= 0) {
+      int64_t left = esc - now;
+      int w = left < 0 ? 0 : static_cast<int>(left);
+      if (wait < 0 || w < wait) wait = w;
+    }
+
+    if (clock_is_fake()) {
+      // Fake time passes at once: see what real descriptors have, and if
+      // nothing, the whole timeout goes by.
+      int r = n > 0 ? poll(fds, n, 0) : 0;
+      if (r > 0) {
+        if (take_ready(fds, n, link_slot, kbd_slot)) return 1;
+        continue;
+      }
+      if (timeout_ms < 0 && n > 0) {
+        if (poll(fds, n, -1) > 0 && take_ready(fds, n, link_slot, kbd_slot)) {
+          return 1;
+        }
+        continue;
+      }
+      if (timeout_ms > 0) clock_advance_ms(start + timeout_ms - now);
+      return kbd_peek() ? 1 : 0;
+    }
+
+    int r = poll(n > 0 ? fds : nullptr, static_cast<nfds_t>(n), wait);
+    if (r < 0) {
+      if (errno == EINTR) return 1;  // a hang-up signal: the door looks
+      return 0;
+    }
+    if (r > 0 && take_ready(fds, n, link_slot, kbd_slot)) return 1;
+    if (esc >= 0 && clock_monotonic_ms() >= esc && kbd_read_ready()) return 1;
+    if (link_has_line() && !link_carrier()) return 1;
+    if (timeout_ms >= 0 && clock_monotonic_ms() >= start + timeout_ms) {
+      return 0;
+    }
+  }
+}
