@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +39,12 @@ inline std::string read_file(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
   return out;
+}
+
+// 1 when fd has something to read right now.
+inline bool readable_now(int fd) {
+  struct pollfd p = {fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1;
 }
 
 inline bool file_exists(const std::string& path) {
@@ -121,6 +128,64 @@ inline ChildResult run_child(const std::function<void()>& body) {
   }
   return result;
 }
+
+// Another process that opens a file with open_file and holds it until
+// release() (or for hold_ms milliseconds when that is not negative); once
+// it has closed the file it says so on released_fd().
+class FileHolder {
+ public:
+  explicit FileHolder(const std::function<FILE*()>& open_file,
+                      int hold_ms = -1) {
+    int ready[2], release[2], done[2];
+    if (pipe(ready) != 0 || pipe(release) != 0 || pipe(done) != 0) return;
+    std::fflush(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      close(done[0]);
+      FILE* f = open_file();
+      char ok = f != nullptr ? '1' : '0';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      if (hold_ms >= 0) {
+        usleep(static_cast<useconds_t>(hold_ms) * 1000);
+      } else {
+        char c;
+        while (read(release[0], &c, 1) > 0) {
+        }
+      }
+      if (f != nullptr) std::fclose(f);
+      if (write(done[1], "r", 1) != 1) _exit(2);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    close(done[1]);
+    release_fd_ = release[1];
+    released_fd_ = done[0];
+    char ok = 0;
+    held_ = read(ready[0], &ok, 1) == 1 && ok == '1';
+    close(ready[0]);
+  }
+  ~FileHolder() {
+    release();
+    if (released_fd_ >= 0) close(released_fd_);
+  }
+  bool held() const { return held_; }
+  int released_fd() const { return released_fd_; }
+  void release() {
+    if (release_fd_ >= 0) close(release_fd_);
+    release_fd_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  int released_fd_ = -1;
+  bool held_ = false;
+};
 
 // The last line of the error log, without its CR LF.
 inline std::string last_log_message(const std::string& log_path) {

@@ -1,0 +1,171 @@
+// The drop-file readers: DORINFO lines and DOOR32.SYS, with the caller's
+// clock on the fake clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "bbs/bbs.h"
+#include "bbs/bbs_fixture.h"
+#include "door/door.h"
+#include "platform/platform.h"
+
+using bbs_test::ScratchDir;
+using bbs_test::write_file;
+
+namespace {
+
+// 2026-03-10 14:05:09 UTC.
+constexpr int64_t T0 = 1773151509;
+
+class DropFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    door_reset();
+    user_info_reset();
+    clock_use_fake(T0);
+  }
+  void TearDown() override { clock_use_real(); }
+  ScratchDir dir_;
+};
+
+std::string dorinfo(const char* port, const char* graphics, const char* minutes,
+                    const char* first = "JOHN", const char* last = "DOE",
+                    const char* eol = "\r\n") {
+  std::string lines[] = {"Night Owl BBS",    "Sam",    "Sysop", port,
+                         "19200 BAUD,N,8,1", "0",      first,   last,
+                         "Springfield",      graphics, "100",   minutes};
+  std::string text;
+  for (const std::string& l : lines) text += l + eol;
+  return text;
+}
+
+struct DorinfoCase {
+  const char* what;
+  std::string text;
+  int port;
+  int ansi;
+  int minutes;
+  const char* user_name;
+};
+
+const DorinfoCase dorinfo_cases[] = {
+    {"COM2, ANSI, CR LF", dorinfo("COM2", "1", "45"), 2, 1, 45, "JOHN DOE"},
+    {"local, no graphics, LF only",
+     dorinfo("COM0", "0", "30", "JOHN", "DOE", "\n"), 0, 0, 30, "JOHN DOE"},
+    {"empty last name", dorinfo("COM1", "1", "10", "CHER", ""), 1, 1, 10,
+     "CHER "},
+    {"control bytes become spaces",
+     dorinfo("COM1", "1", "10", "JO\x1b[2JHN", "D\aOE"), 1, 1, 10,
+     "JO [2JHN D OE"},
+    {"blanks and sign before numbers", dorinfo("COM1", "  1", " +12x"), 1, 1,
+     12, "JOHN DOE"},
+    {"short file", "Night Owl BBS\r\nSam\r\nSysop\r\n", 0, 0, 0, " "},
+};
+
+TEST_F(DropFile, DorinfoCases) {
+  for (const DorinfoCase& c : dorinfo_cases) {
+    SCOPED_TRACE(c.what);
+    door_reset();
+    user_info_reset();
+    write_file("DORINFO1.DEF", c.text);
+    ASSERT_EQ(read_dorinfo("DORINFO1.DEF", &user_info), 0);
+    EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT), c.port);
+    EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_ANSI), c.ansi);
+    EXPECT_EQ(time_end, T0 + c.minutes * 60);
+    EXPECT_STREQ(user_info.user_name, c.user_name);
+    EXPECT_STREQ(user_info.bbs_name, "Night Owl BBS");
+    EXPECT_STREQ(user_info.sysop_name, "Sam Sysop");
+  }
+}
+
+TEST_F(DropFile, DorinfoFieldsAndMinutes) {
+  write_file("DORINFO1.DEF", dorinfo("COM1", "1", "45"));
+  // The path is cut at its first line feed.
+  ASSERT_EQ(read_dorinfo("DORINFO1.DEF\nrest", &user_info), 0);
+  EXPECT_STREQ(user_info.user_city, "Springfield");
+  EXPECT_EQ(user_info.security, 100);
+  EXPECT_EQ(minutes_left(), 45);
+  clock_advance_ms(1000);
+  EXPECT_EQ(minutes_left(), 44);
+}
+
+TEST_F(DropFile, LongNamesAreCutToTheirFields) {
+  std::string first(150, 'f');
+  std::string last(150, 'l');
+  write_file("DORINFO1.DEF",
+             dorinfo("COM1", "1", "5", first.c_str(), last.c_str()));
+  ASSERT_EQ(read_dorinfo("DORINFO1.DEF", &user_info), 0);
+  EXPECT_EQ(std::string(user_info.user_first), first.substr(0, 59));
+  EXPECT_EQ(std::string(user_info.user_name),
+            (first.substr(0, 59) + " " + last).substr(0, 99));
+  // The line after the long ones is still read as its own line.
+  EXPECT_STREQ(user_info.user_city, "Springfield");
+}
+
+TEST_F(DropFile, MissingFile) {
+  EXPECT_EQ(read_dorinfo("DORINFO1.DEF", &user_info), 1);
+}
+
+std::string door32(const char* comm, const char* software, const char* minutes,
+                   const char* emulation) {
+  return std::string(comm) + "\r\n7\r\n38400\r\n" + software +
+         "\r\n5\r\nJane Q Public\r\njq\r\n30\r\n" + minutes + "\r\n" +
+         emulation + "\r\n3\r\n";
+}
+
+struct Door32Case {
+  const char* what;
+  const char* file_name;
+  std::string text;
+  int port;
+  int ansi;
+  int minutes;
+  int comm;
+  int telnet;
+};
+
+const Door32Case door32_cases[] = {
+    {"telnet socket", "DOOR32.SYS", door32("2", "Mystic BBS", "75", "1"), 1,
+     255, 75, DOOR32_TELNET, 1},
+    {"raw socket, any case", "door32.sys",
+     door32("2", "Synchronet BBS", "20", "0"), 1, 0, 20, DOOR32_TELNET, 0},
+    {"serial, minutes bounded above", "Door32.Sys",
+     door32("1", "Mystic BBS", "2000", "2"), 1, 255, 1440, DOOR32_SERIAL, 0},
+    {"local, minutes bounded below", "DOOR32.SYS",
+     door32("0", "Mystic BBS", "-3", "1"), 0, 255, 0, DOOR32_LOCAL, 0},
+};
+
+TEST_F(DropFile, Door32Cases) {
+  for (const Door32Case& c : door32_cases) {
+    SCOPED_TRACE(c.what);
+    door_reset();
+    user_info_reset();
+    mkdir("drop", 0777);
+    std::string path = std::string("drop/") + c.file_name;
+    write_file(path, c.text);
+    ASSERT_EQ(read_dorinfo(path.c_str(), &user_info), 0);
+    EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT), c.port);
+    EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_ANSI), c.ansi);
+    EXPECT_EQ(time_end, T0 + c.minutes * 60);
+    EXPECT_EQ(door32_link.present, 1);
+    EXPECT_EQ(door32_link.comm, c.comm);
+    EXPECT_EQ(door32_link.handle, 7);
+    EXPECT_EQ(door32_link.telnet, c.telnet);
+    EXPECT_STREQ(user_info.user_first, "Jane");
+    EXPECT_STREQ(user_info.user_last, "Q Public");
+    EXPECT_STREQ(user_info.user_name, "Jane Q Public");
+    EXPECT_EQ(user_info.security, 30);
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(DropFile, DorinfoIsNotMistakenForDoor32) {
+  write_file("DOOR32.SYS.DEF", dorinfo("COM2", "1", "45"));
+  ASSERT_EQ(read_dorinfo("DOOR32.SYS.DEF", &user_info), 0);
+  EXPECT_EQ(door32_link.present, 0);
+  EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT), 2);
+}
+
+}  // namespace
