@@ -76,6 +76,7 @@ int format_status_banner(char* out, size_t out_len) {
 }
 
 void door_main() {
+  play_state_reset();  // the play settings as every run starts them
   init_identity_strings();
 
   door_ctl(255, CTL_LOCAL_OUTPUT);
