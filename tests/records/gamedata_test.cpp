@@ -1,0 +1,221 @@
+// The data file HOLDDRAW.DAT: its layout byte for byte, a new record when
+// there is none, the fatal damaged and empty files, the monthly reset at
+// start-up, the fallback to the current directory and a failing save.
+#include "records_fixture.h"
+
+namespace {
+
+using namespace records_test;
+
+class GameDataTest : public RecordsTest {};
+
+int32_t le32(const std::string& b, size_t at) {
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
+      static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8 |
+      static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+      static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+}
+
+TEST_F(GameDataTest, SavedFileLaysEveryFieldAtItsOffset) {
+  game_data.version = 1;
+  game_data.month_profit = -2;
+  game_data.table_month = 0x0102;
+  set_text(game_data.top_name[0], SCORE_NAME_SIZE, "First");
+  game_data.top_profit[10] = 0x01020304;
+  set_text(game_data.worst_date[10], SCORE_DATE_SIZE, "spill");
+  set_text(game_data.best_ever_name, SCORE_NAME_SIZE, "Best");
+  game_data.best_ever_profit = 77;
+  set_text(game_data.royal_name, SCORE_NAME_SIZE, "Royal");
+  game_data.royal_game = 3;
+  game_data.hand_count = 0xBEEF;
+  game_data.reserved[0] = 0xA5;
+  game_data.reserved[GAME_DATA_RESERVED - 1] = 0x5A;
+  save_game_data();
+
+  std::string b = read_file(data_path());
+  ASSERT_EQ(b.size(), 2488u);
+  EXPECT_EQ(b[0], 1);
+  EXPECT_EQ(le32(b, 9), -2);
+  EXPECT_EQ(b.substr(13, 2), std::string("\x02\x01", 2));
+  EXPECT_EQ(b.substr(15, 6), std::string("First\0", 6));
+  EXPECT_EQ(le32(b, 455 + 40), 0x01020304);
+  EXPECT_EQ(b.substr(1324 + 300, 6), std::string("spill\0", 6));
+  EXPECT_EQ(b.substr(1665, 5), std::string("Best\0", 5));
+  EXPECT_EQ(le32(b, 1705), 77);
+  EXPECT_EQ(b.substr(1823, 6), std::string("Royal\0", 6));
+  EXPECT_EQ(b[1897], 3);
+  EXPECT_EQ(b.substr(1898, 2), std::string("\xEF\xBE", 2));
+  EXPECT_EQ(static_cast<uint8_t>(b[1900]), 0xA5);
+  EXPECT_EQ(static_cast<uint8_t>(b[2487]), 0x5A);
+  // Nothing but the record is left in the directory.
+  for (const std::string& name : dir_files(door_dir_))
+    EXPECT_TRUE(name == "HOLDDRAW.DAT" || name == "HOLDDRAW.LCK") << name;
+}
+
+TEST_F(GameDataTest, LoadReadsTheFileBackWholeAndKeepsTheReservedTail) {
+  GameData d{};
+  d.version = 1;
+  d.total_profit = 123456;
+  d.table_month = 2;
+  for (int i = 0; i < GAME_DATA_RESERVED; i++)
+    d.reserved[i] = static_cast<uint8_t>(i * 7);
+  set_text(d.worst_ever_name, SCORE_NAME_SIZE, "Worst");
+  write_record(d);
+  load_game_data();
+  EXPECT_EQ(std::memcmp(&game_data, &d, sizeof d), 0);
+  save_game_data();
+  EXPECT_EQ(read_file(data_path()),
+            std::string(reinterpret_cast<const char*>(&d), sizeof d));
+}
+
+TEST_F(GameDataTest, NoFileStartsANewRecordWithoutWritingOne) {
+  clock_use_fake(utc(2026, 7, 4, 12, 0));
+  game_data.best_ever_name[0] = 'X';
+  load_game_data();
+  EXPECT_EQ(game_data.version, 1);
+  EXPECT_EQ(game_data.table_month, 6);
+  EXPECT_EQ(game_data.stamp_time, utc(2026, 7, 4, 12, 0));
+  EXPECT_EQ(game_data.best_ever_name[0], 0);
+  EXPECT_EQ(game_data.top_name[0][0], 0);
+  EXPECT_FALSE(file_exists(data_path()));
+  EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.DAT"));
+}
+
+TEST_F(GameDataTest, ShortFileKeepsTheBytesItLacks) {
+  game_data.version = 1;
+  game_data.reserved[5] = 9;
+  GameData d{};
+  d.version = 1;
+  d.month_profit = 40;
+  write_file(data_path(), std::string(reinterpret_cast<const char*>(&d), 100));
+  load_game_data();
+  EXPECT_EQ(game_data.month_profit, 40);
+  EXPECT_EQ(game_data.reserved[5], 9);
+}
+
+struct BadFile {
+  const char* what;
+  std::string bytes;
+};
+
+TEST_F(GameDataTest, DamagedOrEmptyFileIsFatal) {
+  const BadFile cases[] = {
+      {"version 2", std::string("\x02") + std::string(2487, '\0')},
+      {"version 0", std::string(2488, '\0')},
+      {"empty", ""},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(data_path(), c.bytes);
+    std::remove("HOLDDRAW.LOG");
+    // Even with a good record in memory, as at the end of a session.
+    game_data.version = 1;
+    EXPECT_EXIT(load_game_data(), ::testing::ExitedWithCode(5), "");
+    EXPECT_NE(read_file("HOLDDRAW.LOG")
+                  .find("Mangled/Incompatible HOLDDRAW.DAT file"),
+              std::string::npos);
+    // The damaged file is left for the sysop to look at.
+    EXPECT_EQ(read_file(data_path()), c.bytes);
+  }
+}
+
+TEST_F(GameDataTest, MissingDoorDirectoryFallsBackToTheCurrentDirectory) {
+  std::snprintf(settings.door_path, sizeof settings.door_path, "%s",
+                (dir_ + "/nowhere/").c_str());
+  load_game_data();
+  game_data.month_profit = 17;
+  save_game_data();
+  EXPECT_EQ(read_file(dir_ + "/HOLDDRAW.DAT").size(), 2488u);
+  game_data_reset();
+  load_game_data();
+  EXPECT_EQ(game_data.month_profit, 17);
+}
+
+TEST_F(GameDataTest, FailedSaveIsFatalAndLeavesNoTemporaryFile) {
+  // A directory in the data file's place: the temporary file is written,
+  // but it cannot be renamed over it.
+  std::filesystem::create_directory(data_path());
+  write_file(data_path() + "/keep", "x");
+  game_data.version = 1;
+  EXPECT_EXIT(save_game_data(), ::testing::ExitedWithCode(5), "");
+  EXPECT_NE(read_file("HOLDDRAW.LOG").find("Can't Open HOLDDRAW.DAT file"),
+            std::string::npos);
+  EXPECT_EQ(read_file(data_path() + "/keep"), "x");
+  EXPECT_FALSE(file_exists(data_path() + ".tmp"));
+  // A failed write is not retried elsewhere: nothing lands in the current
+  // directory.
+  EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.DAT"));
+}
+
+struct MonthCase {
+  const char* what;
+  int64_t now;
+  bool reset;
+};
+
+TEST_F(GameDataTest, StartUpResetsTheTablesOnlyWhenTheMonthNumberChanges) {
+  const MonthCase cases[] = {
+      {"March to April", utc(2026, 4, 1, 0, 0), true},
+      {"same March a year later", utc(2027, 3, 15, 8, 0), false},
+      {"later in March", utc(2026, 3, 31, 23, 59), false},
+      {"March to February", utc(2027, 2, 1, 0, 0), true},
+  };
+  for (const MonthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameData d{};
+    d.version = 1;
+    d.table_month = 2;
+    d.stamp_time = 1000;
+    d.month_profit = 50;
+    d.total_profit = 80;
+    d.hand_count = 4;
+    for (int i = 0; i < SCORE_SLOTS; i++) {
+      set_text(d.top_name[i], SCORE_NAME_SIZE, "Top");
+      d.top_profit[i] = 10 - i;
+      d.top_game[i] = 2;
+      set_text(d.worst_name[i], SCORE_NAME_SIZE, "Low");
+      d.worst_game[i] = 3;
+    }
+    set_text(d.best_ever_name, SCORE_NAME_SIZE, "Best");
+    set_text(d.worst_ever_name, SCORE_NAME_SIZE, "Worst");
+    set_text(d.royal_name, SCORE_NAME_SIZE, "Royal");
+    write_record(d);
+    clock_use_fake(c.now);
+    game_data_reset();
+    update_month_at_start();
+
+    GameData f = file_record();
+    EXPECT_EQ(std::memcmp(&f, &game_data, sizeof f), 0) << "file and memory";
+    EXPECT_EQ(std::string(f.best_ever_name), "Best");
+    EXPECT_EQ(std::string(f.worst_ever_name), "Worst");
+    EXPECT_EQ(std::string(f.royal_name), "Royal");
+    EXPECT_EQ(f.total_profit, 80);
+    if (c.reset) {
+      struct tm t;
+      clock_local(c.now, &t);
+      EXPECT_EQ(f.table_month, t.tm_mon);
+      EXPECT_EQ(f.stamp_time, c.now);
+      EXPECT_EQ(f.month_profit, 0);
+      EXPECT_EQ(f.hand_count, 0);
+      for (int i = 0; i < SCORE_RANKED; i++) {
+        EXPECT_EQ(f.top_name[i][0], 0);
+        EXPECT_EQ(f.worst_name[i][0], 0);
+        EXPECT_EQ(f.top_game[i], 0);
+        EXPECT_EQ(f.top_profit[i], 10 - i) << "profits stay";
+      }
+      EXPECT_EQ(std::string(f.top_name[10]), "Top") << "spill slot stays";
+      EXPECT_EQ(f.worst_game[10], 3);
+    } else {
+      EXPECT_EQ(std::memcmp(&f, &d, sizeof f), 0) << "file unchanged";
+    }
+  }
+}
+
+TEST_F(GameDataTest, MonthCheckCreatesNoFileWhenThereIsNone) {
+  update_month_at_start();
+  EXPECT_EQ(game_data.version, 1);
+  EXPECT_FALSE(file_exists(data_path()));
+}
+
+}  // namespace
