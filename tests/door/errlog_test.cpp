@@ -1,0 +1,123 @@
+// The error log, run in child processes: the exact line in DOS text mode,
+// appending, the exit codes 5 and 10, the sysop's text on standard error
+// without a console, and the driver released only for fatal errors.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+
+#include "app/app.h"
+#include "door/door.h"
+#include "door_fixture.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "<missing>";
+  std::string s;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+class ErrlogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holddraw-errlog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    door_reset();
+    console_init(80, 25);
+    snprintf(id_product, sizeof(id_product), "holddraw");
+    snprintf(id_version, sizeof(id_version), "1.0");
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    clock_use_real();
+  }
+  std::string dir_;
+};
+
+// In the child: into the temp dir, the clock at t, then the error.
+void fail_at(const std::string& dir, int64_t t, int kind, const char* name) {
+  platform_set_exit_hook(report_exit);
+  if (chdir(dir.c_str()) != 0) _exit(99);
+  clock_use_fake(t);
+  log_error(kind, name, "Can't Open DORINFO file %s.", "/bbs/DORINFO1.DEF");
+}
+
+constexpr int64_t JULY_2005 = 1120399509;  // 2005-07-03 14:05:09 UTC
+constexpr int64_t JULY_1995 = 804780309;   // 1995-07-03 14:05:09 UTC
+
+TEST_F(ErrlogTest, FatalErrorLogsShowsReleasesAndEndsWith5) {
+  EXPECT_EXIT(fail_at(dir_, JULY_2005, LOG_FATAL, "HOLDDRAW.LOG"),
+              testing::ExitedWithCode(5),
+              "^holddraw V1.0 Error :\nCan't Open DORINFO file "
+              "/bbs/DORINFO1.DEF.\nexit=5 .*deinit=1\n$");
+  EXPECT_EQ(read_file(dir_ + "/HOLDDRAW.LOG"),
+            "14:05:09 03-07-105    Can't Open DORINFO file "
+            "/bbs/DORINFO1.DEF.\r\n");
+}
+
+TEST_F(ErrlogTest, MissingDriverLogsWithoutTouchingDriverOrScreen) {
+  EXPECT_EXIT(fail_at(dir_, JULY_1995, LOG_NO_DRIVER, "HOLDDRAW.LOG"),
+              testing::ExitedWithCode(5), "^exit=5 .*deinit=0\n$");
+  // A second error appends.
+  EXPECT_EXIT(fail_at(dir_, JULY_2005 + 3600, LOG_FATAL, "HOLDDRAW.LOG"),
+              testing::ExitedWithCode(5), "deinit=1");
+  EXPECT_EQ(
+      read_file(dir_ + "/HOLDDRAW.LOG"),
+      "14:05:09 03-07-95    Can't Open DORINFO file /bbs/DORINFO1.DEF.\r\n"
+      "15:05:09 03-07-105    Can't Open DORINFO file "
+      "/bbs/DORINFO1.DEF.\r\n");
+}
+
+TEST_F(ErrlogTest, UnopenableLogEndsWith10ForBothKinds) {
+  ASSERT_EQ(mkdir((dir_ + "/HOLDDRAW.LOG").c_str(), 0755), 0);
+  struct Case {
+    int kind;
+    const char* deinit;
+  };
+  const Case cases[] = {{LOG_FATAL, "deinit=1"}, {LOG_NO_DRIVER, "deinit=0"}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(fail_at(dir_, JULY_2005, c.kind, "HOLDDRAW.LOG"),
+                testing::ExitedWithCode(10),
+                std::string("^ERROR opening the ERROR LOG HOLDDRAW.LOG\n"
+                            "exit=10 .*") +
+                    c.deinit + "\n$");
+  }
+}
+
+TEST_F(ErrlogTest, LinkThatCannotOpenTakesTheNoDriverPath) {
+  EXPECT_EXIT(
+      {
+        platform_set_exit_hook(report_exit);
+        if (chdir(dir_.c_str()) != 0) _exit(99);
+        command_line = CommandLine{};
+        command_line.link = LINK_SOCKET;
+        command_line.socket_fd = 987;  // not open
+        door_ctl(2, CTL_COM_PORT);
+        fossil_init("HOLDDRAW.LOG");
+        fprintf(stderr, "returned\n");
+      },
+      testing::ExitedWithCode(5),
+      "^holddraw: the caller's line could not be opened: .+\nexit=5 .*"
+      "deinit=0\n$");
+  std::string log = read_file(dir_ + "/HOLDDRAW.LOG");
+  EXPECT_TRUE(std::regex_match(
+      log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2,3}"
+                      "    No Fossil Driver Installed\\.\r\n")))
+      << log;
+}
+
+}  // namespace
