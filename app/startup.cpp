@@ -75,8 +75,20 @@ int format_status_banner(char* out, size_t out_len) {
                        id_version, id_credit1, id_credit2, id_maker);
 }
 
+// Every subsystem's state as a run begins: the control table (with the
+// bright switch on), the settings' default names, the play settings.
+static void reset_run_state() {
+  door_reset();
+  settings_reset();
+  user_info_reset();
+  exit_record_reset();
+  warnings_reset();
+  game_data_reset();
+  play_state_reset();
+}
+
 void door_main() {
-  play_state_reset();  // the play settings as every run starts them
+  reset_run_state();
   init_identity_strings();
 
   door_ctl(255, CTL_LOCAL_OUTPUT);

@@ -1,0 +1,128 @@
+// Predicts what the door deals: the same generator, seeded from the frozen
+// start time, and the same shuffle of the same deck, replayed here hand by
+// hand, so a test knows every dealt and drawn card before the door shows
+// them.  Also reads cards back from the caller's rebuilt screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "e2e/door_run.h"
+#include "poker/poker.h"
+
+namespace e2e {
+
+// A hand as the door plays it: the five dealt cards, and the final cards
+// after replacing the unheld ones (bit p-1 of held set: card p kept).
+struct PlayedHand {
+  Hand dealt;
+  Hand final;
+  int next;  // first deck position after the replacements
+  uint8_t dealt_rank;
+  uint8_t final_rank;
+};
+
+class DeckModel {
+ public:
+  DeckModel(uint16_t seed, uint16_t game) : game_(game) {
+    seed_random(seed);
+    deck_ = Deck{};
+  }
+  // The next hand's shuffle, then the deal and draw for a hold pattern.
+  PlayedHand play(unsigned held) {
+    shuffle_deck(&deck_, game_);
+    return replay(held);
+  }
+  // The deal and draw of the current shuffle for another hold pattern.
+  PlayedHand replay(unsigned held) const {
+    PlayedHand h = {};
+    int at = 0;
+    for (int p = 1; p <= 5; p++) {
+      h.dealt.values[p] = deck_.values[at];
+      h.dealt.suits[p] = deck_.suits[at];
+      at++;
+    }
+    h.final = h.dealt;
+    for (int p = 1; p <= 5; p++) {
+      if (held & (1u << (p - 1))) continue;
+      h.final.values[p] = deck_.values[at];
+      h.final.suits[p] = deck_.suits[at];
+      at++;
+    }
+    h.next = at;
+    h.dealt_rank = evaluate_hand(&h.dealt, game_);
+    h.final_rank = evaluate_hand(&h.final, game_);
+    return h;
+  }
+  const Deck& deck() const { return deck_; }
+
+ private:
+  uint16_t game_;
+  Deck deck_;
+};
+
+// The corner label and suit letter the card picture shows.
+inline std::string card_label(uint8_t value) {
+  switch (value) {
+    case 1:
+      return "A ";
+    case 10:
+      return "10";
+    case 11:
+      return "J ";
+    case 12:
+      return "Q ";
+    case 13:
+      return "K ";
+    case 14:
+      return "JO";
+    case 15:
+      return "2 ";
+    default:
+      return std::string(1, static_cast<char>('0' + value)) + " ";
+  }
+}
+inline std::string suit_letter(uint8_t suit) {
+  switch (suit) {
+    case 1:
+      return "H";
+    case 2:
+      return "D";
+    case 3:
+      return "S";
+    case 4:
+      return "C";
+    default:
+      return " ";
+  }
+}
+inline std::string card_name(uint8_t value, uint8_t suit) {
+  return card_label(value) + suit_letter(suit);
+}
+// The card shown with its top-left corner at column col, row 6.
+inline std::string card_on_screen(const Screen& s, int col) {
+  return s.cell_text(col + 1, 7) + s.cell_text(col + 2, 7) +
+         s.cell_text(col + 1, 8);
+}
+inline std::string hand_text(const Hand& h) {
+  std::string out;
+  for (int p = 1; p <= 5; p++)
+    out += (p > 1 ? " " : "") + card_name(h.values[p], h.suits[p]);
+  return out;
+}
+inline std::string screen_hand(const Screen& s) {
+  std::string out;
+  for (int p = 1; p <= 5; p++)
+    out += (p > 1 ? " " : "") + card_on_screen(s, 13 * p - 4);
+  return out;
+}
+
+// The hold keys for a pattern, e.g. "13" for cards 1 and 3.
+inline std::string hold_keys(unsigned held) {
+  std::string keys;
+  for (int p = 1; p <= 5; p++)
+    if (held & (1u << (p - 1))) keys += static_cast<char>('0' + p);
+  return keys;
+}
+
+}  // namespace e2e
