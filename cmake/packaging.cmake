@@ -4,6 +4,9 @@
 # targets themselves are defined by the top-level CMakeLists.txt.
 
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Programs.  The door is started by a BBS by its full path, so it goes to
 # the ordinary program directory, where every service manager's PATH finds
@@ -32,25 +35,31 @@ add_custom_target(holddraw_man ALL DEPENDS ${holddraw_man_page})
 install(FILES ${holddraw_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The sysop's documentation: the README, the setup guide for each BBS, the
-# licence terms, and the example configuration and drop files.  The
-# examples are taken as they are in the source tree when installing; the
-# demo launcher builds from the source tree and has no use once installed.
+# licence terms, and the example configuration and drop files.  The demo
+# launcher builds from the source tree and has no use once installed.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        FILES_MATCHING PATTERN "*.md" PATTERN "copyright")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-                              GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-        PATTERN "run-demo" EXCLUDE
-        PATTERN "*.sh"
-          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-                      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-        PATTERN "*.py"
-          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-                      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        FILES_MATCHING PATTERN "*.md" PATTERN "copyright")
+# Each example keeps its place under examples/ and its executable bit
+# (found when CMake runs); group and world write bits never reach the
+# package.
+file(GLOB_RECURSE holddraw_examples CONFIGURE_DEPENDS
+     RELATIVE ${CMAKE_SOURCE_DIR}/examples ${CMAKE_SOURCE_DIR}/examples/*)
+list(REMOVE_ITEM holddraw_examples run-demo)
+foreach(example ${holddraw_examples})
+  get_filename_component(example_dir ${example} DIRECTORY)
+  set(example_source ${CMAKE_SOURCE_DIR}/examples/${example})
+  execute_process(COMMAND test -x ${example_source} RESULT_VARIABLE not_program)
+  if(not_program)
+    install(FILES ${example_source}
+            DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/${example_dir})
+  else()
+    install(PROGRAMS ${example_source}
+            DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/${example_dir})
+  endif()
+endforeach()
 
 # The Debian package.
 set(CPACK_GENERATOR "DEB")
