@@ -27,7 +27,7 @@ const OptionInfo options[] = {
      "accept one caller on PORT (HOST 127.0.0.1)"},
     {"--serial", VALUE, " DEVICE", "caller on a serial line (modem)"},
     {"--telnet", VALUE, " on|off",
-     "speak telnet on the line (on for --socket/--listen)"},
+     "telnet on the line (on for --socket, --listen)"},
     {"--caller-charset", VALUE, " cp437|utf8",
      "caller's character set (default cp437)"},
     {"--sysop-tty", VALUE, " PATH", "show the local screen on terminal PATH"},

@@ -110,6 +110,7 @@ int finish(KeyDecoder* d, uint16_t* out) {
     out[n++] = alt_key('o');  // ESC O alone is Alt-O
   }
   d->len = 0;
+  d->too_long = 0;
   return n;
 }
 
@@ -117,6 +118,7 @@ int finish(KeyDecoder* d, uint16_t* out) {
 
 void keydec_reset(KeyDecoder* d) {
   d->len = 0;
+  d->too_long = 0;
   d->esc_at_ms = 0;
   utf8_reset(&d->utf8);
 }
@@ -154,17 +156,19 @@ int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
     if (d->len < sizeof d->seq) {
       d->seq[d->len++] = byte;
     } else {
-      d->len = 0;  // too long to be a key: dropped
+      d->too_long = 1;  // too long to be a key: dropped at its end
     }
     return n;
   }
   if (byte >= 0x40 && byte <= 0x7E) {
-    uint16_t key = csi_key(d, byte);
+    uint16_t key = d->too_long ? 0 : csi_key(d, byte);
     d->len = 0;
+    d->too_long = 0;
     if (key != 0) out[n++] = key;
     return n;
   }
   d->len = 0;  // a control byte breaks the sequence off
+  d->too_long = 0;
   return n + plain(d, byte, now_ms, out + n);
 }
 

@@ -185,6 +185,7 @@ enum { KEY_ESC_TIMEOUT_MS = 50 };
 struct KeyDecoder {
   uint8_t seq[16];    // bytes of an escape sequence being read
   uint8_t len;        // bytes in seq
+  uint8_t too_long;   // the sequence outgrew seq: dropped at its end
   int64_t esc_at_ms;  // when the sequence's ESC came
   Utf8Decoder utf8;   // a non-ASCII character being read
 };
