@@ -86,6 +86,13 @@ class Screen {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
+  // Columns c1 to c2 of row r without trailing spaces.
+  std::string span(int r, int c1, int c2) const {
+    std::string out;
+    for (int c = c1; c <= c2; c++) out += cell_text(c, r);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  }
   std::string cell_text(int c, int r) const {
     VTermScreenCell cell;
     VTermPos pos;
