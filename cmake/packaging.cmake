@@ -16,23 +16,31 @@ if(TARGET holddraw-odds)
   install(TARGETS holddraw-odds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The manual page, compressed the way Debian keeps them (no name or time
+# The manual pages, compressed the way Debian keeps them (no name or time
 # stamp in the gzip header, so the package builds the same twice).
-find_program(HOLDDRAW_GZIP gzip)
-set(holddraw_man_source ${CMAKE_SOURCE_DIR}/docs/holddraw.1)
-if(HOLDDRAW_GZIP)
-  set(holddraw_man_page ${CMAKE_BINARY_DIR}/holddraw.1.gz)
-  add_custom_command(
-    OUTPUT ${holddraw_man_page}
-    COMMAND ${HOLDDRAW_GZIP} -9 -n -c ${holddraw_man_source} > ${holddraw_man_page}
-    DEPENDS ${holddraw_man_source}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-else()
-  set(holddraw_man_page ${holddraw_man_source})
+set(holddraw_man_pages holddraw)
+if(TARGET holddraw-odds)
+  list(APPEND holddraw_man_pages holddraw-odds)
 endif()
-add_custom_target(holddraw_man ALL DEPENDS ${holddraw_man_page})
-install(FILES ${holddraw_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+find_program(HOLDDRAW_GZIP gzip)
+set(holddraw_man_outputs)
+foreach(page ${holddraw_man_pages})
+  set(page_source ${CMAKE_SOURCE_DIR}/docs/${page}.1)
+  if(HOLDDRAW_GZIP)
+    set(page_output ${CMAKE_BINARY_DIR}/${page}.1.gz)
+    add_custom_command(
+      OUTPUT ${page_output}
+      COMMAND ${HOLDDRAW_GZIP} -9 -n -c ${page_source} > ${page_output}
+      DEPENDS ${page_source}
+      COMMENT "Compressing the manual page ${page}.1"
+      VERBATIM)
+  else()
+    set(page_output ${page_source})
+  endif()
+  list(APPEND holddraw_man_outputs ${page_output})
+endforeach()
+add_custom_target(holddraw_man ALL DEPENDS ${holddraw_man_outputs})
+install(FILES ${holddraw_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The sysop's documentation: the README, the setup guide for each BBS, the
 # licence terms, and the example configuration and drop files.  The demo
