@@ -118,7 +118,7 @@ int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
   if (o.simulate) {
     SimulationResult sim;
     if (odds_simulate(&tables, classes, best, pays, o.simulate,
-                      static_cast<uint16_t>(o.seed), &sim)) {
+                      static_cast<uint16_t>(o.seed), &sim, nullptr)) {
       std::fprintf(err, "holddraw-odds: a dealt hand matched no deal class\n");
       return 1;
     }

@@ -200,12 +200,14 @@ struct SimulationResult {
 
 // Deals hands with the door's seed_random, shuffle_deck and deal order, holds
 // the best cards of each deal (best_holds from odds_analyze over classes)
-// and draws as the door does.  Returns 0.
+// and draws as the door does.  held (if not null) gets each hand's held
+// screen positions (bit p - 1 for position p).  Returns 0, or 1 when a deal
+// matches no class.
 int odds_simulate(const OddsTables* tables,
                   const std::vector<DealClass>& classes,
                   const std::vector<uint8_t>& best_holds,
                   const int32_t pays[HAND_RANKS], uint64_t hands, uint16_t seed,
-                  SimulationResult* out);
+                  SimulationResult* out, std::vector<uint8_t>* held);
 void odds_print_simulation(FILE* out, const OddsResult* exact,
                            const int32_t pays[HAND_RANKS],
                            const SimulationResult* sim, int double_up);

@@ -17,20 +17,20 @@ void decimal_text(OddsWide num, OddsWide den, int places, char* out,
   OddsWide unit = 1;
   for (int i = 0; i < places; ++i) unit *= 10;
   OddsWide q = (num * unit * 2 + den) / (den * 2);
-  char whole[48];
-  odds_wide_text(q / unit, whole, sizeof whole);
-  if (places == 0) {
-    std::snprintf(out, out_len, "%s", whole);
-    return;
+  char digits[96];
+  odds_wide_text(q / unit, digits, sizeof digits);
+  size_t at = std::strlen(digits);
+  if (places > 0) {
+    digits[at++] = '.';
+    OddsWide f = q % unit;
+    for (int i = places - 1; i >= 0; --i) {
+      digits[at + i] = static_cast<char>('0' + static_cast<int>(f % 10));
+      f /= 10;
+    }
+    at += places;
   }
-  char frac[48];
-  OddsWide f = q % unit;
-  for (int i = places - 1; i >= 0; --i) {
-    frac[i] = static_cast<char>('0' + static_cast<int>(f % 10));
-    f /= 10;
-  }
-  frac[places] = '\0';
-  std::snprintf(out, out_len, "%s.%s", whole, frac);
+  digits[at] = '\0';
+  std::snprintf(out, out_len, "%s", digits);
 }
 
 // num / den reduced, as "num/den".

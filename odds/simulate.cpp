@@ -17,8 +17,9 @@ int double_up_value(uint8_t value) {
 int odds_simulate(const OddsTables* t, const std::vector<DealClass>& classes,
                   const std::vector<uint8_t>& best_holds,
                   const int32_t pays[HAND_RANKS], uint64_t hands, uint16_t seed,
-                  SimulationResult* out) {
+                  SimulationResult* out, std::vector<uint8_t>* held_positions) {
   *out = SimulationResult{};
+  if (held_positions) held_positions->clear();
   uint64_t deals = odds_choose(t->deck_size, 5);
   int canonical = classes.size() != deals;
   // class_of[rank of a canonical deal] = its class.
@@ -56,15 +57,20 @@ int odds_simulate(const OddsTables* t, const std::vector<DealClass>& classes,
     int32_t k = class_of[odds_set_rank(key, 5)];
     if (k < 0) return 1;
     int mask = best_holds[k];
+    uint8_t positions = 0;
     for (int p = 0; p < 5; ++p) {
       int held = 0;
       for (int j = 0; j < 5; ++j)
         if (key[j] == image[p] && (mask & (1 << j))) held = 1;
-      if (held) continue;
+      if (held) {
+        positions = static_cast<uint8_t>(positions | (1 << p));
+        continue;
+      }
       hand.values[p + 1] = deck.values[pos];
       hand.suits[p + 1] = deck.suits[pos];
       ++pos;
     }
+    if (held_positions) held_positions->push_back(positions);
     HandRank rank = evaluate_hand(&hand, t->game_type);
     uint64_t win = static_cast<uint64_t>(pays[rank]);
     ++out->hands;
