@@ -84,8 +84,9 @@ TEST_F(Bank, WhereTheRecordLands) {
     int32_t when;
     std::memcpy(&when, rec.data() + 73, 4);
     EXPECT_EQ(when, T0);
-    if (c.offset + REC < c.before.size())
+    if (c.offset + REC < c.before.size()) {
       EXPECT_EQ(after.substr(c.offset + REC), c.before.substr(c.offset + REC));
+    }
   }
 }
 

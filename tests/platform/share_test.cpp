@@ -100,7 +100,9 @@ TEST(ShareOpen, LevelsBetweenTwoProcesses) {
     }
     holder.release();
     // A refused writer never empties the holder's file.
-    if (!c.opens && c.held_mode[0] == 'r') EXPECT_EQ(read_file(path), "keep");
+    if (!c.opens && c.held_mode[0] == 'r') {
+      EXPECT_EQ(read_file(path), "keep");
+    }
   }
 }
 
