@@ -241,6 +241,33 @@ TEST_F(KeysTest, WaitingDoorLeavesForTheRightReasonAtTheRightTime) {
   }
 }
 
+// The wait sleeps until the next thing to supervise instead of polling:
+// eleven idle minutes take about one pass of the loop per minute.
+TEST_F(KeysTest, WaitingDoorWakesOncePerMinuteNotContinuously) {
+  EXPECT_EXIT(
+      {
+        platform_set_exit_hook(report_exit);
+        uint8_t key;
+        door_getkey(&key);
+      },
+      testing::ExitedWithCode(1), "idle=255 .* peeks=1[0-4]\n");
+}
+
+TEST_F(KeysTest, MissingCarrierIsIgnoredInLocalUseAndOnceLatched) {
+  script_link_hangup();
+  link_peek();  // the line notices the hang-up
+  DoorControl[CTL_COM_PORT] = 0;
+  check_carrier();
+  script_kbd_push('a');
+  uint8_t key;
+  EXPECT_EQ(door_getkey(&key), 'a');
+  DoorControl[CTL_COM_PORT] = 1;
+  DoorControl[CTL_CARRIER_LATCH] = 1;
+  check_carrier();
+  door_printf("x");
+  EXPECT_EQ(DoorControl[CTL_EXIT_CARRIER], 0);
+}
+
 TEST_F(KeysTest, AltKLeavesAsANormalQuit) {
   EXPECT_EXIT(
       {

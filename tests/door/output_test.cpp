@@ -1,6 +1,9 @@
 // The control table and output: escape bytes to the caller with and
 // without ANSI, the local console's cursor, clears and colours, the
 // output switches, the fixed buffers and centred text.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "door_fixture.h"
@@ -242,6 +245,54 @@ TEST_F(OutputTest, CenterTextCutsPaddingAndTextToTheBuffer) {
   EXPECT_EQ(std::string(result), std::string(75, ' ') + std::string(124, 'q'));
   result = center_text(1000, "abc");
   EXPECT_EQ(std::string(result), std::string(199, ' '));
+}
+
+}  // namespace
+
+namespace {
+
+// A full screen printed through the door over a real socket reaches the
+// caller unchanged in one or two writes.
+TEST(OutputSocketTest, FullScreenLeavesInOneOrTwoWrites) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  door_reset();
+  console_init(80, 25);
+  clock_use_fake(DOOR_T0);
+  command_line = CommandLine{};
+  command_line.link = LINK_SOCKET;
+  command_line.socket_fd = sv[0];
+  command_line.telnet = TELNET_OFF;
+  door_ctl(255, CTL_LOCAL_OUTPUT);
+  door_ctl(255, CTL_REMOTE_OUTPUT);
+  door_ctl(255, CTL_ANSI);
+  door_ctl(1, CTL_COM_PORT);
+  fossil_init("HOLDDRAW.LOG");
+  uint64_t writes = link_write_calls();
+  std::string expected = "\x1b[H\x1b[J";
+  door_cls();
+  for (int y = 1; y <= 22; y++) {
+    door_gotoxy(1, y);
+    door_color(31 + y % 7);
+    std::string line(79, static_cast<char>('A' + y));
+    door_printf("%s", line.c_str());
+    char move[16];
+    snprintf(move, sizeof(move), "\x1b[%d;1H\x1b[%dm", y, 31 + y % 7);
+    expected += move + line;
+  }
+  link_flush();
+  EXPECT_LE(link_write_calls() - writes, 2u);
+  std::string got;
+  char buf[4096];
+  while (got.size() < expected.size()) {
+    ssize_t n = read(sv[1], buf, sizeof(buf));
+    ASSERT_GT(n, 0);
+    got.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(got, expected);
+  link_close();
+  close(sv[1]);
+  clock_use_real();
 }
 
 }  // namespace
