@@ -56,7 +56,8 @@ struct DoorSettings {
   uint8_t no_exitinfo;  // EXITINFO_FILE NONE: no exit record, no event
 };
 
-// The one settings record of the run, filled by read_configuration.
+// The one settings record of the run: the defaults above until
+// read_configuration fills it.
 extern DoorSettings settings;
 
 enum ConfigKind : uint8_t { CFG_STRING = 0, CFG_NUMBER = 1 };

@@ -8,7 +8,17 @@
 #include "bbs/bbs.h"
 #include "door/door.h"
 
-DoorSettings settings;
+namespace {
+
+// The settings before configuration: the run starts with them.
+const DoorSettings default_settings = {
+    "HOLDDRAW.CFG", "",        "", "", "", "HOLDDRAW.ANS", "HOLDDRAW.ASC",
+    "HOLDDRAW.LOG", BANK_NONE, 0,
+};
+
+}  // namespace
+
+DoorSettings settings = default_settings;
 
 namespace {
 
@@ -166,12 +176,7 @@ void end_with_slash(char* path) {
 }  // namespace
 
 void settings_reset() {
-  settings = DoorSettings{};
-  copy_setting(settings.config_path, "HOLDDRAW.CFG");
-  copy_setting(settings.ansi_score_path, "HOLDDRAW.ANS");
-  copy_setting(settings.ascii_score_path, "HOLDDRAW.ASC");
-  copy_setting(settings.log_path, "HOLDDRAW.LOG");
-  settings.bank_type = BANK_NONE;
+  settings = default_settings;
   entries_used = 0;
   elements_used = 0;
 }

@@ -104,6 +104,18 @@ TEST_F(DropFile, LongNamesAreCutToTheirFields) {
   EXPECT_STREQ(user_info.user_city, "Springfield");
 }
 
+TEST_F(DropFile, GarbageReadsAsEmptyAndZero) {
+  std::string garbage(3000, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i)
+    garbage[i] = static_cast<char>((i * 131) & 0xff);
+  write_file("DORINFO1.DEF", garbage);
+  ASSERT_EQ(read_dorinfo("DORINFO1.DEF", &user_info), 0);
+  for (const char* name : {user_info.bbs_name, user_info.user_name,
+                           user_info.sysop_name, user_info.user_city})
+    for (const char* p = name; *p; ++p)
+      EXPECT_FALSE(static_cast<unsigned char>(*p) < 32 || *p == 127);
+}
+
 TEST_F(DropFile, MissingFile) {
   EXPECT_EQ(read_dorinfo("DORINFO1.DEF", &user_info), 1);
 }
