@@ -124,6 +124,19 @@ void draw_page(const Page& page) {
   }
 }
 
+// The introduction after its first line (which names the product).
+const char* const introduction[] = {
+    "The rules and the payouts follow those of the poker machines of a",
+    "real casino. At the main menu the numbers 1 to 4 choose the game type",
+    "you play, and the letters A to D show the odds of each type: what a",
+    "winning hand returns. Every hand is played for a wager of minutes,",
+    "which you may change between hands. A winning hand is paid the odds",
+    "of its type times your wager, and the winnings are added to your time",
+    "online; a losing hand costs the wager.",
+    "The next pages tell how a hand is dealt and drawn, and a description",
+    "of each of the hands follows.",
+};
+
 void draw_introduction() {
   door_cls();
   door_color(33);
@@ -135,18 +148,7 @@ void draw_introduction() {
   door_color(36);
   door_printf("In %s you wager your BBS online time on a hand of Poker.\n\r",
               id_product);
-  door_printf(
-      "The rules and the payouts follow those of the poker machines of a\n\r"
-      "real casino. At the main menu the numbers 1 to 4 choose the game "
-      "type\n\r"
-      "you play, and the letters A to D show the odds of each type: what a\n\r"
-      "winning hand returns. Every hand is played for a wager of minutes,\n\r"
-      "which you may change between hands. A winning hand is paid the odds\n\r"
-      "of its type times your wager, and the winnings are added to your "
-      "time\n\r"
-      "online; a losing hand costs the wager.\n\r"
-      "The next pages tell how a hand is dealt and drawn, and a description\n\r"
-      "of each of the hands follows.\n\r");
+  for (const char* line : introduction) door_printf("%s\n\r", line);
 }
 
 // About screen groups: a yellow heading and green lines, indented.
