@@ -1,0 +1,145 @@
+// The odds analyzer's command line, through odds_main and through the
+// built holddraw-odds program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+int count_lines_starting(const std::string& text, const std::string& start) {
+  int n = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(at, start.size(), start) == 0) ++n;
+    at = end + 1;
+  }
+  return n;
+}
+
+// The analyzer program beside the door's program in the build.
+std::string odds_binary() {
+  std::string door = HOLDDRAW_BINARY;
+  return door.substr(0, door.rfind('/') + 1) + "holddraw-odds";
+}
+
+// Runs the program with the arguments; returns its exit status and output.
+int run_binary(const std::vector<std::string>& args, std::string* out) {
+  std::string command = odds_binary();
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+    out->append(buffer, got);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(OddsCli, HelpDescribesOptionsAndThePayTableFile) {
+  MainRun run = run_odds({"--help"});
+  EXPECT_EQ(run.code, 0);
+  for (const char* word : {"--game", "--paytable", "--hand", "--simulate",
+                           "--threads", "ROYAL_FLUSH_WITH_WILD", "game draw"})
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  EXPECT_TRUE(run.err.empty());
+}
+
+TEST(OddsCli, RefusesBadCommandLines) {
+  struct Case {
+    std::vector<std::string> words;
+    int code;
+    const char* says;
+  };
+  std::string dir = scratch_dir();
+  ASSERT_FALSE(dir.empty());
+  std::string wild_table = dir + "/wild.txt";
+  write_text(wild_table, "game wild\nROYAL_FLUSH 500\n");
+  std::string no_game = dir + "/nogame.txt";
+  write_text(no_game, "ROYAL_FLUSH 500\n");
+  const Case cases[] = {
+      {{"--frobnicate"}, 2, "unknown option"},
+      {{"--game", "poker"}, 2, "--game needs"},
+      {{"--game"}, 2, "--game needs"},
+      {{"--threads", "0"}, 2, "--threads needs"},
+      {{"--threads", "many"}, 2, "--threads needs"},
+      {{"--simulate", "-5"}, 2, "--simulate needs"},
+      {{"--seed", "70000"}, 2, "--seed needs"},
+      {{"--hand"}, 2, "--hand needs"},
+      {{"--hand", "AH KH QH JH"}, 2, "five cards are needed, 4 given"},
+      {{"--hand", "AH", "KH", "QH", "JH", "AH"}, 2, "AH is given twice"},
+      {{"--hand", "AH KH QH JH 1H"}, 2, "\"1H\" is not a card"},
+      {{"--hand", "AH KH QH JH JK"}, 2, "has no joker"},
+      {{"--paytable", dir + "/none.txt"}, 1, "cannot open"},
+      {{"--paytable", wild_table, "--game", "draw"}, 2, "differs"},
+      {{"--paytable", no_game}, 2, "names no game"},
+  };
+  for (const Case& c : cases) {
+    MainRun run = run_odds(c.words);
+    EXPECT_EQ(run.code, c.code) << c.words[0];
+    EXPECT_NE(run.err.find(c.says), std::string::npos)
+        << c.words[0] << " said: " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.words[0];
+  }
+  std::remove(wild_table.c_str());
+  std::remove(no_game.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(OddsCli, HandListsAll32HoldsBestFirst) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* title;
+    const char* best;  // the first hold line
+  };
+  const Case cases[] = {
+      // Four to the royal: 1 x 250, 8 flushes x 5, 3 straights x 4 and
+      // 12 high pairs, over 47 draws.
+      {{"--hand", "AH KH QH JH 9C"},
+       "Draw Poker: AH KH QH JH 9C (dealt: Nothing)",
+       "  AH KH QH JH --   6.680851       47           314/47"},
+      // Four deuces stand: holding all five pays 200 for sure.
+      {{"--game", "deuces", "--hand", "2h", "2d", "2s", "2c", "7d"},
+       "Deuces Wild: 2H 2D 2S 2C 7D (dealt: Four Deuces)",
+       "  2H 2D 2S 2C 7D   200.000000     1            200"},
+      // Joker, four kings: five of a kind pays 100 for sure.
+      {{"--game", "wild", "--hand", "JK KS KD KC KH"},
+       "Wild Poker: JK KS KD KC KH (dealt: Five of a Kind)",
+       "  JK KS KD KC KH   100.000000     1            100"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.push_back("--threads");
+    words.push_back(std::to_string(test_threads()));
+    MainRun run = run_odds(words);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.title);
+    size_t second = run.out.find('\n', run.out.find('\n') + 1) + 1;
+    EXPECT_EQ(run.out.substr(second, run.out.find('\n', second) - second),
+              c.best)
+        << run.out;
+    EXPECT_EQ(count_lines_starting(run.out, "  "), 33) << run.out;
+  }
+}
+
+TEST(OddsCli, BuiltProgramReportsHandsAndExitCodes) {
+  std::string out;
+  ASSERT_EQ(run_binary({"--help"}, &out), 0) << out;
+  EXPECT_NE(out.find("Usage: holddraw-odds"), std::string::npos);
+  out.clear();
+  EXPECT_EQ(run_binary({"--game", "nine"}, &out), 2);
+  out.clear();
+  ASSERT_EQ(run_binary({"--game", "draw", "--hand", "TS JS QS KS AS"}, &out),
+            0);
+  EXPECT_NE(out.find("(dealt: Royal Flush)"), std::string::npos) << out;
+  EXPECT_NE(out.find("  TS JS QS KS AS   250.000000"), std::string::npos)
+      << out;
+}
