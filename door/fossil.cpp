@@ -71,6 +71,9 @@ void check_carrier() {
   if (!(status & FOSSIL_CARRIER) && DoorControl[CTL_COM_PORT] != 0) {
     DoorControl[CTL_CARRIER_LATCH] = 1;
     DoorControl[CTL_EXIT_CARRIER] = 255;
+    // A hang-up noticed inside an escape sequence must not leave the
+    // sysop's screen switched off for the exit message.
+    restore_local_output();
     door_exit();
   }
 }

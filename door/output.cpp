@@ -34,13 +34,25 @@ void door_printf(const char* format, ...) {
   send_text(text);
 }
 
+// The local switch as it was before the escape sequence now being sent
+// turned it off; -1 outside the escape operations.
+static int16_t local_before_escape = -1;
+
 // Sends an escape sequence to the caller only; returns the local switch
 // as it was, for the matching console action and the restore.
 static int16_t send_escape(const char* sequence) {
   int16_t local = DoorControl[CTL_LOCAL_OUTPUT];
   DoorControl[CTL_LOCAL_OUTPUT] = 0;
+  local_before_escape = local;
   if (DoorControl[CTL_REMOTE_OUTPUT]) door_printf("%s", sequence);
+  local_before_escape = -1;
   return local;
+}
+
+void restore_local_output() {
+  if (local_before_escape < 0) return;
+  DoorControl[CTL_LOCAL_OUTPUT] = local_before_escape;
+  local_before_escape = -1;
 }
 
 void door_gotoxy(int x, int y) {

@@ -134,11 +134,12 @@ inline void report_exit(int code) {
   clock_local(clock_now(), &local);
   fprintf(stderr,
           "exit=%d time_up=%d event=%d idle=%d carrier=%d at=%02d:%02d:%02d "
-          "deinit=%u peeks=%u\n",
+          "deinit=%u peeks=%u local=%d\n",
           code, DoorControl[CTL_EXIT_TIME_UP], DoorControl[CTL_EXIT_EVENT],
           DoorControl[CTL_EXIT_IDLE], DoorControl[CTL_EXIT_CARRIER],
           local.tm_hour, local.tm_min, local.tm_sec,
           static_cast<unsigned>(fossil_call_count[5]),
-          static_cast<unsigned>(fossil_call_count[0x0C]));
+          static_cast<unsigned>(fossil_call_count[0x0C]),
+          DoorControl[CTL_LOCAL_OUTPUT]);
   fflush(stderr);
 }

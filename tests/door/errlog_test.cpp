@@ -63,7 +63,7 @@ TEST_F(ErrlogTest, FatalErrorLogsShowsReleasesAndEndsWith5) {
   EXPECT_EXIT(fail_at(dir_, JULY_2005, LOG_FATAL, "HOLDDRAW.LOG"),
               testing::ExitedWithCode(5),
               "^holddraw V1.0 Error :\nCan't Open DORINFO file "
-              "/bbs/DORINFO1.DEF.\nexit=5 .*deinit=1 peeks=0\n$");
+              "/bbs/DORINFO1.DEF.\nexit=5 .*deinit=1 peeks=0 local=[0-9]+\n$");
   EXPECT_EQ(read_file(dir_ + "/HOLDDRAW.LOG"),
             "14:05:09 03-07-105    Can't Open DORINFO file "
             "/bbs/DORINFO1.DEF.\r\n");
@@ -71,7 +71,8 @@ TEST_F(ErrlogTest, FatalErrorLogsShowsReleasesAndEndsWith5) {
 
 TEST_F(ErrlogTest, MissingDriverLogsWithoutTouchingDriverOrScreen) {
   EXPECT_EXIT(fail_at(dir_, JULY_1995, LOG_NO_DRIVER, "HOLDDRAW.LOG"),
-              testing::ExitedWithCode(5), "^exit=5 .*deinit=0 peeks=0\n$");
+              testing::ExitedWithCode(5),
+              "^exit=5 .*deinit=0 peeks=0 local=[0-9]+\n$");
   // A second error appends.
   EXPECT_EXIT(fail_at(dir_, JULY_2005 + 3600, LOG_FATAL, "HOLDDRAW.LOG"),
               testing::ExitedWithCode(5), "deinit=1");
@@ -94,7 +95,7 @@ TEST_F(ErrlogTest, UnopenableLogEndsWith10ForBothKinds) {
                 testing::ExitedWithCode(10),
                 std::string("^ERROR opening the ERROR LOG HOLDDRAW.LOG\n"
                             "exit=10 .*") +
-                    c.deinit + " peeks=0\n$");
+                    c.deinit + " peeks=0 local=[0-9]+\n$");
   }
 }
 
@@ -112,7 +113,7 @@ TEST_F(ErrlogTest, LinkThatCannotOpenTakesTheNoDriverPath) {
       },
       testing::ExitedWithCode(5),
       "^holddraw: the caller's line could not be opened: .+\nexit=5 .*"
-      "deinit=0 peeks=0\n$");
+      "deinit=0 peeks=0 local=[0-9]+\n$");
   std::string log = read_file(dir_ + "/HOLDDRAW.LOG");
   EXPECT_TRUE(std::regex_match(
       log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2,3}"

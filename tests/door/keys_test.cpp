@@ -250,7 +250,7 @@ TEST_F(KeysTest, WaitingDoorWakesOncePerMinuteNotContinuously) {
         uint8_t key;
         door_getkey(&key);
       },
-      testing::ExitedWithCode(1), "idle=255 .* peeks=1[0-4]\n");
+      testing::ExitedWithCode(1), "idle=255 .* peeks=1[0-4] ");
 }
 
 TEST_F(KeysTest, MissingCarrierIsIgnoredInLocalUseAndOnceLatched) {

@@ -162,6 +162,21 @@ TEST_F(OutputTest, CarrierLossDuringOutputWithRemoteOffStartsTheExit) {
       testing::ExitedWithCode(1), "exit=1 .*carrier=255");
 }
 
+// The exit started by a hang-up inside an escape sequence still shows its
+// message on the sysop's screen.
+TEST_F(OutputTest, HangUpInsideAnEscapeSequenceKeepsTheLocalScreenOn) {
+  door_ctl(255, CTL_ANSI);
+  EXPECT_EXIT(
+      {
+        platform_set_exit_hook(report_exit);
+        script_link_hangup();
+        link_peek();
+        door_gotoxy(1, 5);
+        fprintf(stderr, "returned\n");
+      },
+      testing::ExitedWithCode(1), "carrier=255 .*local=255\n");
+}
+
 TEST_F(OutputTest, PrintfSendsEachByteToBothSidesAndStopsAtTheBuffer) {
   door_printf("a%dc\n\r%s", 7, "d");
   EXPECT_EQ(sent(), "a7c\n\rd");
