@@ -68,8 +68,10 @@ void BM_WaitForOneKey(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_WaitForOneKey)->Iterations(1)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_WaitForOneKey)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
