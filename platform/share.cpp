@@ -95,8 +95,11 @@ int take_share_locks(int fd, const ModeSpec& m, ShareMode share) {
   int deny_write = share != SHARE_DENY_NONE;
   int plain_reader = !m.write && share == SHARE_DENY_NONE;
   if (lock_byte(fd, F_OFD_SETLKW, plain_reader ? F_RDLCK : F_WRLCK,
-                LOCK_GUARD) != 0)
-    return 1;
+                LOCK_GUARD) != 0) {
+    // A file system without byte-range locks shares like DOS without its
+    // sharing support: the file opens, unguarded.
+    return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : 1;
+  }
   int conflict = (m.read && held_by_other(fd, LOCK_DENY_READ)) ||
                  (m.write && held_by_other(fd, LOCK_DENY_WRITE)) ||
                  (deny_read && held_by_other(fd, LOCK_ACCESS_READ)) ||
