@@ -108,7 +108,8 @@ static int local_ready() {
 // How long the wait may sleep: up to the next change of the clock minute
 // (status clock, idle count) or the first second past the caller's time
 // or the event, whichever comes first.  Whole seconds from a truncated
-// clock never wake the loop early, at most a second late.
+// clock never wake the loop early; the last second is slept in quarters,
+// so the change is seen within a quarter of a second.
 static int wait_timeout_ms() {
   int64_t now = clock_now();
   struct tm local;
@@ -122,7 +123,7 @@ static int wait_timeout_ms() {
       if (to_event < seconds) seconds = to_event;
     }
   }
-  if (seconds < 1) seconds = 1;
+  if (seconds <= 1) return 250;
   return static_cast<int>(seconds * 1000);
 }
 
