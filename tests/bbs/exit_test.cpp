@@ -71,7 +71,9 @@ void start_run(int left, int to_event, uint8_t bank) {
 }
 
 void report_exit(int code) {
-  bbs_test::child_report(std::to_string(code) + "|" + caller_output());
+  int64_t waited = clock_monotonic_ms() - T0 * 1000;
+  bbs_test::child_report(std::to_string(code) + "|" + std::to_string(waited) +
+                         "|" + caller_output());
 }
 
 struct ExitCase {
@@ -152,6 +154,8 @@ TEST(DoorExit, EveryEnding) {
     });
     EXPECT_EQ(r.exit_code, 1);
     ASSERT_EQ(r.report.substr(0, 2), "1|");
+    // A reason message stays two seconds; the others wait for a key.
+    EXPECT_EQ(std::stol(r.report.substr(2)), c.reasons.empty() ? 0 : 2000);
     if (c.shown != nullptr) {
       EXPECT_NE(r.report.find(c.shown), std::string::npos) << r.report;
     } else {
