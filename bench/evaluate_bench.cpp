@@ -1,7 +1,9 @@
 // Hand ranking speed: evaluate_hand over every five-card hand of each game
 // type's deck, beside the plain reference ranking of the tests.  Reports
 // hands per second (items_per_second) and a rank checksum per game type
-// that changes whenever a single result does.
+// that changes whenever a single result does.  A second figure deals
+// seeded hands as the door does (one shuffle, five cards) and prints a
+// signature that changes whenever dealing or ranking does.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,6 +69,35 @@ BENCHMARK(every_hand<fast>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(every_hand<plain>)
     ->Name("reference_evaluate")
+    ->DenseRange(GAME_DRAW_POKER, GAME_DEUCES_WILD)
+    ->Unit(benchmark::kMillisecond);
+
+// From seed 1, 1000 hands of the game: shuffle the one deck as it stands,
+// rank positions 0 to 4.
+void seeded_deals(benchmark::State& state) {
+  const uint16_t game = static_cast<uint16_t>(state.range(0));
+  uint64_t signature = 0;
+  for (auto _ : state) {
+    seed_random(1);
+    Deck d{};
+    signature = 0;
+    for (int n = 0; n < 1000; ++n) {
+      shuffle_deck(&d, game);
+      Hand h{};
+      for (int p = 1; p <= 5; ++p) {
+        h.values[p] = d.values[p - 1];
+        h.suits[p] = d.suits[p - 1];
+        signature = signature * 131 + h.values[p] * 5u + h.suits[p];
+      }
+      signature = signature * 131 + evaluate_hand(&h, game);
+    }
+    benchmark::DoNotOptimize(signature);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1000);
+  state.SetLabel(game_type_names[game]);
+  state.counters["signature"] = static_cast<double>(signature % 1000000007u);
+}
+BENCHMARK(seeded_deals)
     ->DenseRange(GAME_DRAW_POKER, GAME_DEUCES_WILD)
     ->Unit(benchmark::kMillisecond);
 

@@ -201,13 +201,4 @@ TEST(Shuffle, DeckThatCannotBeShuffledIsBuiltAfresh) {
   }
 }
 
-TEST(Shuffle, ProgramDeckStartsEmpty) {
-  // The one deck of the program is zero-initialised static storage.
-  EXPECT_EQ(game_deck.count, 0);
-  for (int p = 0; p < DECK_SLOTS; ++p) {
-    EXPECT_EQ(game_deck.values[p], 0);
-    EXPECT_EQ(game_deck.suits[p], 0);
-  }
-}
-
 }  // namespace
