@@ -132,17 +132,17 @@ TEST_F(ConcurrencyTest, EightNodesRecordingAtOnceLoseNoSession) {
 
   game_data_reset();
   load_game_data();
-  EXPECT_EQ(game_data.month_profit, sum);
-  EXPECT_EQ(game_data.total_profit, sum);
+  EXPECT_EQ(+game_data.month_profit, sum);
+  EXPECT_EQ(+game_data.total_profit, sum);
   for (int i = 0; i < SCORE_RANKED; i++) {
-    EXPECT_EQ(game_data.top_profit[i], all[i].profit) << "best slot " << i;
+    EXPECT_EQ(+game_data.top_profit[i], all[i].profit) << "best slot " << i;
     EXPECT_EQ(std::string(game_data.top_name[i]), all[i].name);
     const Result& low = all[all.size() - 1 - i];
-    EXPECT_EQ(game_data.worst_profit[i], low.profit) << "worst slot " << i;
+    EXPECT_EQ(+game_data.worst_profit[i], low.profit) << "worst slot " << i;
     EXPECT_EQ(std::string(game_data.worst_name[i]), low.name);
   }
-  EXPECT_EQ(game_data.best_ever_profit, all.front().profit);
-  EXPECT_EQ(game_data.worst_ever_profit, all.back().profit);
+  EXPECT_EQ(+game_data.best_ever_profit, all.front().profit);
+  EXPECT_EQ(+game_data.worst_ever_profit, all.back().profit);
 
   // The bulletins on disk are those of the final record.
   std::string plain = read_file(settings.ascii_score_path);

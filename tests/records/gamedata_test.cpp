@@ -74,8 +74,8 @@ TEST_F(GameDataTest, NoFileStartsANewRecordWithoutWritingOne) {
   game_data.best_ever_name[0] = 'X';
   load_game_data();
   EXPECT_EQ(game_data.version, 1);
-  EXPECT_EQ(game_data.table_month, 6);
-  EXPECT_EQ(game_data.stamp_time, utc(2026, 7, 4, 12, 0));
+  EXPECT_EQ(+game_data.table_month, 6);
+  EXPECT_EQ(+game_data.stamp_time, utc(2026, 7, 4, 12, 0));
   EXPECT_EQ(game_data.best_ever_name[0], 0);
   EXPECT_EQ(game_data.top_name[0][0], 0);
   EXPECT_FALSE(file_exists(data_path()));
@@ -90,7 +90,7 @@ TEST_F(GameDataTest, ShortFileKeepsTheBytesItLacks) {
   d.month_profit = 40;
   write_file(data_path(), std::string(reinterpret_cast<const char*>(&d), 100));
   load_game_data();
-  EXPECT_EQ(game_data.month_profit, 40);
+  EXPECT_EQ(+game_data.month_profit, 40);
   EXPECT_EQ(game_data.reserved[5], 9);
 }
 
@@ -129,7 +129,7 @@ TEST_F(GameDataTest, MissingDoorDirectoryFallsBackToTheCurrentDirectory) {
   EXPECT_EQ(read_file(dir_ + "/HOLDDRAW.DAT").size(), 2488u);
   game_data_reset();
   load_game_data();
-  EXPECT_EQ(game_data.month_profit, 17);
+  EXPECT_EQ(+game_data.month_profit, 17);
 }
 
 TEST_F(GameDataTest, FailedSaveIsFatalAndLeavesNoTemporaryFile) {
@@ -190,19 +190,19 @@ TEST_F(GameDataTest, StartUpResetsTheTablesOnlyWhenTheMonthNumberChanges) {
     EXPECT_EQ(std::string(f.best_ever_name), "Best");
     EXPECT_EQ(std::string(f.worst_ever_name), "Worst");
     EXPECT_EQ(std::string(f.royal_name), "Royal");
-    EXPECT_EQ(f.total_profit, 80);
+    EXPECT_EQ(+f.total_profit, 80);
     if (c.reset) {
       struct tm t;
       clock_local(c.now, &t);
-      EXPECT_EQ(f.table_month, t.tm_mon);
-      EXPECT_EQ(f.stamp_time, c.now);
-      EXPECT_EQ(f.month_profit, 0);
-      EXPECT_EQ(f.hand_count, 0);
+      EXPECT_EQ(+f.table_month, t.tm_mon);
+      EXPECT_EQ(+f.stamp_time, c.now);
+      EXPECT_EQ(+f.month_profit, 0);
+      EXPECT_EQ(+f.hand_count, 0);
       for (int i = 0; i < SCORE_RANKED; i++) {
         EXPECT_EQ(f.top_name[i][0], 0);
         EXPECT_EQ(f.worst_name[i][0], 0);
         EXPECT_EQ(f.top_game[i], 0);
-        EXPECT_EQ(f.top_profit[i], 10 - i) << "profits stay";
+        EXPECT_EQ(+f.top_profit[i], 10 - i) << "profits stay";
       }
       EXPECT_EQ(std::string(f.top_name[10]), "Top") << "spill slot stays";
       EXPECT_EQ(f.worst_game[10], 3);

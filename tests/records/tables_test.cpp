@@ -34,11 +34,15 @@ std::string old_name(int32_t p) {
   return "old" + std::to_string(p);
 }
 
-void fill(char names[][SCORE_NAME_SIZE], int32_t* profits,
-          const std::vector<int32_t>& start) {
+void fill(int best, const std::vector<int32_t>& start) {
   for (size_t i = 0; i < start.size(); i++) {
-    set_text(names[i], SCORE_NAME_SIZE, old_name(start[i]).c_str());
-    profits[i] = start[i];
+    set_text(best ? game_data.top_name[i] : game_data.worst_name[i],
+             SCORE_NAME_SIZE, old_name(start[i]).c_str());
+    if (best) {
+      game_data.top_profit[i] = start[i];
+    } else {
+      game_data.worst_profit[i] = start[i];
+    }
   }
 }
 
@@ -150,8 +154,8 @@ TEST_F(TablesTest, SessionsEnterBothTablesAtTheirRank) {
     game_data.version = 1;
     game_data.month_profit = 1000;
     game_data.total_profit = -1000;
-    fill(game_data.top_name, game_data.top_profit, c.start.best);
-    fill(game_data.worst_name, game_data.worst_profit, c.start.worst);
+    fill(1, c.start.best);
+    fill(0, c.start.worst);
     if (c.start.best_ever != NONE) {
       set_text(game_data.best_ever_name, SCORE_NAME_SIZE, "prior best");
       game_data.best_ever_profit = c.start.best_ever;
@@ -201,20 +205,20 @@ TEST_F(TablesTest, SessionsEnterBothTablesAtTheirRank) {
     EXPECT_EQ(std::string(game_data.best_ever_name), c.best_ever);
     EXPECT_EQ(std::string(game_data.worst_ever_name), c.worst_ever);
     if (std::string(c.best_ever) == "Test Caller") {
-      EXPECT_EQ(game_data.best_ever_profit, c.profit);
+      EXPECT_EQ(+game_data.best_ever_profit, c.profit);
       EXPECT_EQ(std::string(game_data.best_ever_date), " 9:05, 10th");
-      EXPECT_EQ(game_data.best_ever_month, 2);
-      EXPECT_EQ(game_data.best_ever_year, 126);
+      EXPECT_EQ(+game_data.best_ever_month, 2);
+      EXPECT_EQ(+game_data.best_ever_year, 126);
       EXPECT_EQ(game_data.best_ever_game, GAME_WILD_POKER);
     }
     if (std::string(c.worst_ever) == "Test Caller") {
-      EXPECT_EQ(game_data.worst_ever_profit, c.profit);
-      EXPECT_EQ(game_data.worst_ever_month, 2);
-      EXPECT_EQ(game_data.worst_ever_year, 126);
+      EXPECT_EQ(+game_data.worst_ever_profit, c.profit);
+      EXPECT_EQ(+game_data.worst_ever_month, 2);
+      EXPECT_EQ(+game_data.worst_ever_year, 126);
     }
     // Totals count fake sessions too.
-    EXPECT_EQ(game_data.month_profit, 1000 + c.profit);
-    EXPECT_EQ(game_data.total_profit, -1000 + c.profit);
+    EXPECT_EQ(+game_data.month_profit, 1000 + c.profit);
+    EXPECT_EQ(+game_data.total_profit, -1000 + c.profit);
   }
 }
 
@@ -266,11 +270,11 @@ TEST_F(TablesTest, TotalsStopAtTheLimitsInsteadOfWrapping) {
   game_data.total_profit = INT32_MIN + 1;
   play_state.session_profit = 5;
   record_session();
-  EXPECT_EQ(game_data.month_profit, INT32_MAX);
+  EXPECT_EQ(+game_data.month_profit, INT32_MAX);
   game_data.total_profit = INT32_MIN + 1;
   play_state.session_profit = -5;
   record_session();
-  EXPECT_EQ(game_data.total_profit, INT32_MIN);
+  EXPECT_EQ(+game_data.total_profit, INT32_MIN);
 }
 
 TEST_F(TablesTest, FieldTextsForShowingAreBoundedAndFreeOfControlBytes) {
@@ -302,11 +306,11 @@ TEST_F(TablesTest, RoyalFlushIsRecordedOnTheLatestFileUnderTheCallersName) {
   GameData f = file_record();
   EXPECT_EQ(std::string(f.royal_name), "F-Test Caller");
   EXPECT_EQ(std::string(f.royal_date), " 9:05, 2nd");
-  EXPECT_EQ(f.royal_month, 2);
-  EXPECT_EQ(f.royal_year, 126);
+  EXPECT_EQ(+f.royal_month, 2);
+  EXPECT_EQ(+f.royal_year, 126);
   EXPECT_EQ(f.royal_game, GAME_DEUCES_WILD);
   EXPECT_EQ(std::string(f.top_name[0]), "Other Node");
-  EXPECT_EQ(f.month_profit, 12);
+  EXPECT_EQ(+f.month_profit, 12);
   EXPECT_EQ(std::memcmp(&f, &game_data, sizeof f), 0);
 }
 
