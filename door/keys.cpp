@@ -132,7 +132,8 @@ uint8_t door_getkey(uint8_t* key) {
   clock_local(clock_now(), &local);
   int last_minute = local.tm_min;
   int idle_minutes = 0;
-  int idle_wakes = 0;
+  int woke = 0;         // the last wait ended for input
+  int empty_wakes = 0;  // wakes for input in a row that gave no key
   for (;;) {
     check_carrier();
     check_time_limits();
@@ -178,11 +179,9 @@ uint8_t door_getkey(uint8_t* key) {
     // Nothing to take: sleep until input or the next thing to supervise.
     // Input that is ready but not taken (a source switched off) must not
     // turn the wait into a spin.
-    if (wait_for_input(wait_timeout_ms())) {
-      if (++idle_wakes > 1) clock_sleep_ms(50);
-    } else {
-      idle_wakes = 0;
-    }
+    if (woke && ++empty_wakes > 1) clock_sleep_ms(50);
+    woke = wait_for_input(wait_timeout_ms());
+    if (!woke) empty_wakes = 0;
   }
 }
 

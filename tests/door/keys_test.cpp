@@ -253,6 +253,21 @@ TEST_F(KeysTest, WaitingDoorWakesOncePerMinuteNotContinuously) {
       testing::ExitedWithCode(1), "idle=255 .* peeks=1[0-4] ");
 }
 
+// Caller bytes that wait while caller input is off wake every wait at
+// once; the loop still lets time pass instead of spinning on them.
+TEST_F(KeysTest, UntakenInputDoesNotStopTheClockWatch) {
+  EXPECT_EXIT(
+      {
+        platform_set_exit_hook(report_exit);
+        DoorControl[CTL_REMOTE_INPUT] = 0;
+        script_link_input("x", 1);
+        time_end = static_cast<int32_t>(DOOR_T0 + 10);
+        uint8_t key;
+        door_getkey(&key);
+      },
+      testing::ExitedWithCode(1), "time_up=255 .* at=09:05:43 ");
+}
+
 TEST_F(KeysTest, MissingCarrierIsIgnoredInLocalUseAndOnceLatched) {
   script_link_hangup();
   link_peek();  // the line notices the hang-up
