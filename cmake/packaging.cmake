@@ -85,6 +85,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "HoldDraw Project <none>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The example exit-record maker is a Python script.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(holddraw_description
     "A BBS starts holddraw for one caller on one node. The caller wagers\n\
