@@ -11,7 +11,6 @@ namespace {
 
 const int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
-volatile sig_atomic_t stop_requests = 0;
 int fatal_installed = 0;
 
 // Ends the process by sig's default action, terminals restored first.
@@ -23,11 +22,11 @@ void die_by(int sig) {
 }
 
 void on_stop(int sig) {
-  stop_requests = stop_requests + 1;
+  // With no caller line the door would not notice; and a request that
+  // comes when the line is already down means the orderly way out is
+  // stuck.
+  if (!link_has_line() || !link_carrier()) die_by(sig);
   link_hangup();
-  // With no caller line the door would not notice; and a second request
-  // means the orderly way out is stuck.
-  if (!link_has_line() || stop_requests > 1) die_by(sig);
 }
 
 void on_fatal(int sig, siginfo_t* info, void*) {

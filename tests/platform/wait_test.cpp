@@ -1,0 +1,176 @@
+// The door's wait and the clock: fake time passing at once with the
+// script doubles, real descriptors waking the wait, a hang-up signal
+// cutting it short.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+class Wait : public testing::Test {
+ protected:
+  void SetUp() override {
+    command_line_reset();
+    script_link_reset();
+    script_kbd_reset();
+    clock_use_fake(1700000000);  // 2023-11-14 22:13:20 UTC
+  }
+  void TearDown() override {
+    clock_use_real();
+    link_reset();
+    script_kbd_reset();
+  }
+};
+
+TEST_F(Wait, FakeClock) {
+  EXPECT_TRUE(clock_is_fake());
+  EXPECT_EQ(clock_now(), 1700000000);
+  struct tm tm;
+  clock_local(clock_now(), &tm);
+  EXPECT_EQ(tm.tm_hour, 22);
+  EXPECT_EQ(tm.tm_min, 13);
+  EXPECT_EQ(tm.tm_sec, 20);
+  int64_t m = clock_monotonic_ms();
+  clock_sleep_ms(1500);
+  EXPECT_EQ(clock_monotonic_ms(), m + 1500);
+  EXPECT_EQ(clock_now(), 1700000001);
+  clock_advance_ms(500);
+  EXPECT_EQ(clock_now(), 1700000002);
+  clock_use_real();
+  EXPECT_FALSE(clock_is_fake());
+  EXPECT_GT(clock_now(), 1700000000);
+}
+
+TEST_F(Wait, IdleFakeTimePassesAtOnce) {
+  int64_t m = clock_monotonic_ms();
+  EXPECT_EQ(wait_for_input(60000), 0);
+  EXPECT_EQ(clock_monotonic_ms(), m + 60000);
+  EXPECT_EQ(clock_now(), 1700000060);
+  // Ten minutes of waiting cost nothing.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(wait_for_input(60000), 0);
+  EXPECT_EQ(clock_now(), 1700000660);
+  EXPECT_EQ(wait_for_input(0), 0);
+  EXPECT_EQ(clock_now(), 1700000660);
+}
+
+TEST_F(Wait, ReadyInputReturnsWithoutTimePassing) {
+  struct Case {
+    const char* name;
+    void (*arrange)();
+  } cases[] = {
+      {"caller byte", [] { script_link_input("x", 1); }},
+      {"local key", [] { script_kbd_push('k'); }},
+      {"hang-up", [] { script_link_hangup(); }},
+  };
+  for (const Case& c : cases) {
+    script_link_reset();
+    script_kbd_reset();
+    c.arrange();
+    int64_t m = clock_monotonic_ms();
+    EXPECT_EQ(wait_for_input(60000), 1) << c.name;
+    EXPECT_EQ(clock_monotonic_ms(), m) << c.name;
+  }
+  EXPECT_EQ(link_carrier(), 0);  // the last case hung up
+}
+
+TEST_F(Wait, QueuedOutputLeavesBeforeTheWait) {
+  link_put('a');
+  link_put('b');
+  EXPECT_EQ(script_link_output_len(), 0u);
+  wait_for_input(1000);
+  EXPECT_EQ(std::string(script_link_text()), "ab");
+}
+
+TEST_F(Wait, FakeClockWithARealLine) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  link_reset();
+  command_line.link = LINK_SOCKET;
+  command_line.socket_fd = sv[0];
+  command_line.telnet = TELNET_OFF;
+  char reason[100];
+  ASSERT_EQ(link_open(1, reason, sizeof reason), 0);
+  int64_t m = clock_monotonic_ms();
+  EXPECT_EQ(wait_for_input(30000), 0);  // nothing there: time passes
+  EXPECT_EQ(clock_monotonic_ms(), m + 30000);
+  ASSERT_EQ(write(sv[1], "z", 1), 1);
+  EXPECT_EQ(wait_for_input(30000), 1);
+  EXPECT_EQ(link_get(), 'z');
+  close(sv[1]);
+}
+
+class RealWait : public testing::Test {
+ protected:
+  int peer = -1;
+  void SetUp() override {
+    clock_use_real();
+    command_line_reset();
+    link_reset();
+    script_kbd_reset();
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    command_line.link = LINK_SOCKET;
+    command_line.socket_fd = sv[0];
+    command_line.telnet = TELNET_OFF;
+    char reason[100];
+    ASSERT_EQ(link_open(1, reason, sizeof reason), 0);
+    peer = sv[1];
+  }
+  void TearDown() override {
+    link_reset();
+    close(peer);
+  }
+};
+
+TEST_F(RealWait, TimesOutWhenNothingComes) {
+  int64_t m = clock_monotonic_ms();
+  EXPECT_EQ(wait_for_input(40), 0);
+  EXPECT_GE(clock_monotonic_ms() - m, 40);
+  EXPECT_EQ(link_carrier(), 1);
+}
+
+TEST_F(RealWait, WakesWhenTheCallerTypes) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    usleep(30000);
+    _exit(write(peer, "k", 1) == 1 ? 0 : 1);
+  }
+  int64_t m = clock_monotonic_ms();
+  EXPECT_EQ(wait_for_input(10000), 1);
+  EXPECT_LT(clock_monotonic_ms() - m, 10000);
+  EXPECT_EQ(link_get(), 'k');
+  waitpid(pid, nullptr, 0);
+}
+
+TEST_F(RealWait, HangupSignalEndsTheWait) {
+  signals_install();
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    usleep(30000);
+    kill(parent, SIGHUP);
+    _exit(0);
+  }
+  int64_t m = clock_monotonic_ms();
+  EXPECT_EQ(wait_for_input(10000), 1);
+  EXPECT_LT(clock_monotonic_ms() - m, 10000);
+  EXPECT_EQ(link_carrier(), 0);
+  waitpid(pid, nullptr, 0);
+}
+
+TEST_F(RealWait, PeerGoneEndsTheWait) {
+  close(peer);
+  peer = -1;
+  EXPECT_EQ(wait_for_input(10000), 1);
+  EXPECT_EQ(link_carrier(), 0);
+  peer = dup(0);  // something for TearDown to close
+}
+
+}  // namespace
