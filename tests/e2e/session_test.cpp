@@ -1,0 +1,211 @@
+// The game session through the built door: the wager change and its
+// bounds, the screens redrawn after each session key, the closing message
+// in normal and fake play, and a session without hands recording nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "e2e/deal.h"
+#include "e2e/door_run.h"
+#include "records/records.h"
+
+namespace {
+
+using e2e::DeckModel;
+using e2e::DoorFiles;
+using e2e::DoorRun;
+using e2e::PlayedHand;
+
+const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
+const char MENU_PROMPT[] = "Please choose an option : ";
+const char SESSION_PROMPT[] =
+    "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
+const char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
+
+std::string strip(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t i = s.find_first_not_of(' ');
+  return i == std::string::npos ? "" : s.substr(i);
+}
+
+struct SessionDoor {
+  DoorRun run;
+  bool ready = false;
+  SessionDoor(int64_t start, const DoorFiles& files, bool fake = false)
+      : run(start) {
+    run.write_files(files);
+    ready = run.start({"HOLDDRAW.CFG"}) && run.wait_output(MENU_PROMPT, 0);
+    if (ready && fake)
+      ready = run.send_wait("f", "[yes/No]") && run.send_wait("y", MENU_PROMPT);
+    if (ready) ready = run.send_wait("P", SESSION_PROMPT);
+  }
+  const e2e::Screen& screen() const { return run.screen(); }
+};
+
+// The fixed parts of the play screen, the wager and the minutes left.
+void expect_play_screen(const e2e::Screen& s, int wager, int minutes) {
+  EXPECT_EQ(s.span(2, 39, 42), "Time");
+  EXPECT_EQ(s.fg(39, 2), 2);
+  EXPECT_EQ(strip(s.span(3, 38, 46)), std::to_string(minutes));
+  // The wager is printed over the label's last space, two wide.
+  char wager_text[8];
+  std::snprintf(wager_text, sizeof wager_text, "%2d", wager);
+  EXPECT_EQ(s.span(19, 31, 46), "Player's Wager :");
+  EXPECT_EQ(s.span(19, 47, 48), std::string(wager_text));
+  std::string title = "HoldDraw Casino - Poker V1.0";
+  EXPECT_EQ(s.find(21, title), 20 + (40 - static_cast<int>(title.size())) / 2);
+  EXPECT_EQ(s.find(22, SESSION_PROMPT),
+            1 + (80 - static_cast<int>(std::strlen(SESSION_PROMPT))) / 2);
+}
+
+TEST(Session, ChangeBetKeepsTheWagerWithinItsBounds) {
+  struct Step {
+    const char* typed;
+    int wager;
+  };
+  struct Case {
+    int min_bet, max_bet;
+    std::vector<Step> steps;
+  } cases[] = {
+      {1,
+       10,
+       {{"5", 5},
+        {"7", 7},
+        {"", 7},
+        {"0", 7},
+        {"50", 10},
+        {"123", 10},
+        {"x9", 9}}},
+      {2, 10, {{"1", 2}, {"", 2}, {"10", 10}}},
+  };
+  for (const Case& k : cases) {
+    DoorFiles files;
+    files.min_bet = k.min_bet;
+    files.max_bet = k.max_bet;
+    SessionDoor door(BASE, files);
+    ASSERT_TRUE(door.ready) << door.run.stderr_text();
+    int shown_default = k.min_bet;
+    for (const Step& st : k.steps) {
+      SCOPED_TRACE(std::string("typed '") + st.typed + "'");
+      std::string ask = "Amount to Wager : minimum " +
+                        std::to_string(k.min_bet) + ", maximum " +
+                        std::to_string(k.max_bet) + ", [" +
+                        std::to_string(shown_default) + "] ";
+      ASSERT_TRUE(door.run.send_wait("c", ask));
+      EXPECT_EQ(door.screen().find(22, ask), 9);
+      ASSERT_TRUE(
+          door.run.send_wait(std::string(st.typed) + "\r", SESSION_PROMPT));
+      expect_play_screen(door.screen(), st.wager, 60);
+      shown_default = st.wager;
+    }
+  }
+}
+
+TEST(Session, ScreenKeysRedrawThePlayScreenAndPKeepsTheCards) {
+  SessionDoor door(BASE, DoorFiles{});
+  ASSERT_TRUE(door.ready);
+  const e2e::Screen& s = door.screen();
+  expect_play_screen(s, 1, 60);
+  ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
+  EXPECT_EQ(s.cell_text(9, 6), "╔") << "the hand stays after P";
+  EXPECT_EQ(strip(s.span(3, 38, 46)), "59");
+  size_t mark = door.run.mark();
+  door.run.send("xzM1");  // not session keys
+  door.run.settle();
+  EXPECT_EQ(door.run.mark(), mark);
+  struct Case {
+    const char* key;
+    const char* leave;
+  } cases[] = {{"s", "x"}, {"T", "x"}, {"o", "x"}, {"C", "\r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ASSERT_TRUE(door.run.send_wait(
+        c.key, c.key[0] == 'C' ? "Amount to Wager" : "Press Any Key"));
+    ASSERT_TRUE(door.run.send_wait(c.leave, SESSION_PROMPT));
+    EXPECT_EQ(s.span(6, 1, 80), "") << "no cards after a redraw";
+    if (c.key[0] != 'C') expect_play_screen(s, 1, 59);
+  }
+}
+
+TEST(Session, QBeforeAnyHandRecordsNothing) {
+  SessionDoor door(BASE, DoorFiles{});
+  ASSERT_TRUE(door.ready);
+  std::string before = door.run.read_file("HOLDDRAW.DAT");
+  size_t mark = door.run.mark();
+  ASSERT_TRUE(door.run.send_wait("q", MENU_PROMPT));
+  EXPECT_EQ(door.run.output().find("Press A", mark), std::string::npos);
+  EXPECT_EQ(door.run.read_file("HOLDDRAW.DAT"), before);
+  EXPECT_FALSE(door.run.exists("HOLDDRAW.ASC"));
+  EXPECT_FALSE(door.run.exists("HOLDDRAW.ANS"));
+}
+
+TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
+  enum Sign { LOSS, EVEN, PROFIT };
+  struct Case {
+    Sign sign;
+    bool fake;
+    const char* text;  // %ld stands for the amount
+    int color;
+  } cases[] = {
+      {PROFIT, false,
+       "During this session you made a profit of %ld minutes. Press A Key.", 2},
+      {EVEN, false, "During this session you broke even. Press Any Key.", 3},
+      {LOSS, false,
+       "During this session you made a loss of %ld minutes. Press A Key.", 1},
+      {PROFIT, true,
+       "You have made a FAKE (shame) profit of %ld minutes. Press A Key.", 2},
+      {EVEN, true, "During this FAKED session you broke even. Press Any Key.",
+       3},
+      {LOSS, true,
+       "You have made a FAKE (lucky) loss of %ld minutes. Press A Key.", 1},
+  };
+  const int wager = 4;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    // A seed whose first hand, drawn with nothing held, ends as wanted.
+    int seed = 0;
+    PlayedHand h = {};
+    for (; seed < 65536; seed++) {
+      DeckModel m(static_cast<uint16_t>(seed), GAME_DRAW_POKER);
+      h = m.play(0);
+      int mult = pay_multiplier(GAME_DRAW_POKER, h.final_rank);
+      if ((k.sign == LOSS && mult == 0) || (k.sign == EVEN && mult == 1) ||
+          (k.sign == PROFIT && mult > 1))
+        break;
+    }
+    ASSERT_LT(seed, 65536);
+    long profit = (pay_multiplier(GAME_DRAW_POKER, h.final_rank) - 1) * wager;
+    DoorFiles files;
+    files.min_bet = wager;
+    SessionDoor door(e2e::time_for_seed(BASE, static_cast<uint16_t>(seed)),
+                     files, k.fake);
+    ASSERT_TRUE(door.ready);
+    ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+    ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
+    EXPECT_EQ(strip(door.screen().span(3, 38, 46)),
+              std::to_string(k.fake ? 60 : 60 + profit));
+    ASSERT_TRUE(door.run.send_wait("q", "Press A"));
+    char want[120];
+    std::snprintf(want, sizeof want, k.text, profit < 0 ? -profit : profit);
+    EXPECT_EQ(strip(door.screen().trimmed(22)), want);
+    EXPECT_EQ(door.screen().find(22, want),
+              1 + (80 - static_cast<int>(std::strlen(want))) / 2);
+    EXPECT_EQ(door.screen().fg(door.screen().find(22, want), 22), k.color);
+    ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
+
+    // Recorded once the caller has read the message.
+    GameData data = {};
+    std::string bytes = door.run.read_file("HOLDDRAW.DAT");
+    ASSERT_EQ(bytes.size(), sizeof data);
+    std::memcpy(&data, bytes.data(), sizeof data);
+    EXPECT_EQ(data.month_profit, profit);
+    const char* name = k.fake ? "F-Test Caller" : "Test Caller";
+    EXPECT_STREQ(profit >= 0 ? data.top_name[0] : data.worst_name[0], name);
+    EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find(name), std::string::npos);
+    EXPECT_TRUE(door.run.exists("HOLDDRAW.ANS"));
+  }
+}
+
+}  // namespace
