@@ -100,8 +100,10 @@ void odds_print_result(FILE* out, uint16_t game_type, const char* table_name,
   std::fprintf(out, "  House edge: %s%s minutes per 100 minutes wagered%s\n",
                edge < 0 ? "-" : "", percent,
                edge < 0 ? " (the caller gains)" : "");
+  char deals_title[64];
+  std::snprintf(deals_title, sizeof deals_title, "Deals of %s", deals);
   std::fprintf(out, "  %-22s %5s  %-14s %-20s %s\n", "Category after draw",
-               "Pays", "Probability", "Deals", "Part of return");
+               "Pays", "Probability", deals_title, "Of return");
   for (int c = HAND_RANKS - 1; c >= 0; --c) {
     if (r->by_rank[c] == 0 && pays[c] == 0) continue;
     char prob[48];
@@ -123,13 +125,14 @@ void odds_print_double_up(FILE* out, const OddsResult* r) {
   std::fprintf(out, "  Double Up, one double-or-nothing attempt on a win W:\n");
   std::fprintf(out,
                "    dealer's card against the caller's card, %llu ordered "
-               "pairs of a full deck: higher %llu, standoff %llu, lower "
-               "%llu\n",
-               static_cast<unsigned long long>(fresh.pairs),
+               "pairs of a full deck:\n",
+               static_cast<unsigned long long>(fresh.pairs));
+  std::fprintf(out, "    higher %llu, standoff %llu, lower %llu\n",
                static_cast<unsigned long long>(fresh.higher),
                static_cast<unsigned long long>(fresh.equal),
                static_cast<unsigned long long>(fresh.lower));
-  std::fprintf(out, "    expected result: (2 x %llu + %llu) / %llu W = %s W\n",
+  std::fprintf(out,
+               "    expected result: (2 x %llu + %llu) / %llu x W = %s x W\n",
                static_cast<unsigned long long>(fresh.higher),
                static_cast<unsigned long long>(fresh.equal),
                static_cast<unsigned long long>(fresh.pairs), ev);
@@ -139,10 +142,11 @@ void odds_print_double_up(FILE* out, const OddsResult* r) {
                "attempt is worth exactly W on average\n");
   char percent[48];
   odds_percent_text(r->pay, r->total, percent, sizeof percent);
-  std::fprintf(out,
-               "    return when every win is staked once: %s %% (unchanged; "
-               "only the spread grows)\n",
-               percent);
+  std::fprintf(
+      out,
+      "    return when every win is staked once: %s %%\n"
+      "    (unchanged: Double Up changes only the spread of results)\n",
+      percent);
 }
 
 void odds_card_name(int number, char out[3]) {

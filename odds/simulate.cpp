@@ -116,14 +116,14 @@ void odds_print_simulation(FILE* out, const OddsResult* exact,
   std::fprintf(out, "  Simulated %llu hands with the door's shuffle:\n",
                static_cast<unsigned long long>(sim->hands));
   std::fprintf(out,
-               "    observed return %.4f %%, exact %s %%, standard error "
-               "%.4f %%, difference %.2f standard errors\n",
+               "    observed return %.4f %%, exact %s %%\n"
+               "    standard error %.4f %%, difference %.2f standard errors\n",
                observed * 100, percent, error * 100,
                error > 0 ? (observed - mean) / error : 0.0);
   if (double_up && sim->doubles) {
     std::fprintf(out,
                  "    every win staked once: %llu attempts, higher %llu, "
-                 "standoff %llu, lower %llu; observed return %.4f %%\n",
+                 "standoff %llu,\n    lower %llu; observed return %.4f %%\n",
                  static_cast<unsigned long long>(sim->doubles),
                  static_cast<unsigned long long>(sim->double_higher),
                  static_cast<unsigned long long>(sim->double_equal),

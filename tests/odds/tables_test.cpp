@@ -71,6 +71,8 @@ TEST(OddsTables, HeldCountsMatchACountOverEveryHand) {
         {12, 25, 38, 51},
         {static_cast<uint8_t>(n - 1)}};
     for (const std::vector<uint8_t>& s : sets) {
+      uint64_t want = 0;
+      for (uint8_t c : s) want |= uint64_t{1} << c;
       uint64_t expect[HAND_RANKS] = {};
       uint8_t h[5];
       uint32_t r = 0;
@@ -79,10 +81,9 @@ TEST(OddsTables, HeldCountsMatchACountOverEveryHand) {
           for (h[2] = 2; h[2] < h[3]; ++h[2])
             for (h[1] = 1; h[1] < h[2]; ++h[1])
               for (h[0] = 0; h[0] < h[1]; ++h[0], ++r) {
-                size_t found = 0;
-                for (uint8_t c : s)
-                  for (int i = 0; i < 5; ++i) found += h[i] == c;
-                if (found == s.size()) ++expect[t.category[r]];
+                uint64_t have = 0;
+                for (int i = 0; i < 5; ++i) have |= uint64_t{1} << h[i];
+                if ((have & want) == want) ++expect[t.category[r]];
               }
       int k = static_cast<int>(s.size());
       const uint32_t* row =
