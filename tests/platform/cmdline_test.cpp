@@ -73,7 +73,9 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(p.err, "");
     EXPECT_STREQ(command_line.config_path, c.config) << c.args[0];
     EXPECT_EQ(command_line.link, c.link) << c.args[0];
-    if (c.link == LINK_SOCKET) EXPECT_EQ(command_line.socket_fd, c.fd);
+    if (c.link == LINK_SOCKET) {
+      EXPECT_EQ(command_line.socket_fd, c.fd);
+    }
     EXPECT_STREQ(command_line.host, c.host) << c.args[0];
     EXPECT_EQ(command_line.port, c.port) << c.args[0];
   }

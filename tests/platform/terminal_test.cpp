@@ -196,7 +196,9 @@ TEST_F(Terminal, SysopConsoleChoice) {
     EXPECT_EQ(sysop_console_open(c.port, reason, sizeof reason), c.want)
         << c.name << ": " << reason;
     EXPECT_EQ(terminal_attached(), c.want == 0 ? 1 : 0) << c.name;
-    if (c.want != 0) EXPECT_NE(reason[0], '\0') << c.name;
+    if (c.want != 0) {
+      EXPECT_NE(reason[0], '\0') << c.name;
+    }
     terminal_restore();
   }
   std::strcpy(command_line.sysop_tty, "/nonexistent/tty");
@@ -301,7 +303,9 @@ TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
     close(hp[0]);
     if (c.want_signal) {
       EXPECT_TRUE(WIFSIGNALED(status)) << c.name << " " << status;
-      if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), c.want_signal);
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), c.want_signal);
+      }
       EXPECT_EQ(got, 0) << c.name;
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << c.name;
