@@ -222,4 +222,50 @@ TEST_F(ConcurrencyTest, NodeKilledWhileSavingNeverLeavesABrokenFile) {
   EXPECT_EQ(game_data.version, 1);
 }
 
+TEST_F(ConcurrencyTest, ReadersDuringSavesAlwaysSeeAWholeRecord) {
+  stamp_record(1);
+  save_game_data();
+  pid_t saver = spawn([&] {
+    clock_use_real();
+    for (int32_t n = 2;; n++) {
+      stamp_record(n);
+      save_game_data();
+    }
+    return 0;
+  });
+  // At least 3000 reads, and on until ten saves have been seen (a slow
+  // machine may start the saver late).
+  const int READS = 3000, MAX_READS = 300000;
+  int broken = 0, changes = 0, reads = 0;
+  int32_t last = 1;
+  for (; reads < MAX_READS && (reads < READS || changes < 10); reads++) {
+    // The reading a node does at start-up: no lock, deny-none sharing.
+    FILE* f = shared_fopen(OPEN_READ, GAME_DATA_FILE, settings.door_path, 1);
+    if (!f) {
+      broken++;
+      continue;
+    }
+    GameData d{};
+    size_t got = std::fread(&d, 1, sizeof d, f);
+    std::fclose(f);
+    bool whole = got == sizeof d && d.version == 1;
+    for (uint8_t b : d.reserved)
+      if (b != static_cast<uint8_t>(d.month_profit & 0xFF)) whole = false;
+    if (!whole) {
+      broken++;
+      continue;
+    }
+    if (d.month_profit != last) changes++;
+    last = d.month_profit;
+  }
+  kill(saver, SIGKILL);
+  EXPECT_EQ(wait_code(saver), 128 + SIGKILL);
+  std::printf(
+      "[ figures  ] %d reads beside a saving node: %d broken, %d "
+      "records seen change\n",
+      READS, broken, changes);
+  EXPECT_EQ(broken, 0);
+  EXPECT_GT(changes, 0) << "the saves never overlapped the reads";
+}
+
 }  // namespace
