@@ -50,15 +50,22 @@ uint64_t odds_hold_pay(const HoldCounts* holds, int mask,
 namespace {
 
 // 1 when hold a is better than hold b: higher expected win, then more
-// cards kept, then the lower mask.
-int better(int a, int b, const uint64_t pay[ODDS_HOLDS],
-           const uint64_t draws[ODDS_HOLDS]) {
+// cards kept, then more often the higher categories, then the lower mask.
+// Up to the mask, the order depends only on what the holds lead to, so a
+// deal and its suit-renamed twin choose holds with the same outcomes.
+int better(const HoldCounts* holds, int a, int b,
+           const uint64_t pay[ODDS_HOLDS], const uint64_t draws[ODDS_HOLDS]) {
   OddsWide lhs = static_cast<OddsWide>(pay[a]) * draws[b];
   OddsWide rhs = static_cast<OddsWide>(pay[b]) * draws[a];
   if (lhs != rhs) return lhs > rhs;
   int ka = __builtin_popcount(a);
   int kb = __builtin_popcount(b);
   if (ka != kb) return ka > kb;
+  for (int c = HAND_RANKS - 1; c >= 0; --c) {
+    uint64_t ca = holds->counts[a][c] * draws[b];
+    uint64_t cb = holds->counts[b][c] * draws[a];
+    if (ca != cb) return ca > cb;
+  }
   return a < b;
 }
 
@@ -80,7 +87,7 @@ int odds_best_hold(const HoldCounts* holds, int deck_size,
   pays_and_draws(holds, deck_size, pays, pay, draws);
   int best = 0;
   for (int m = 1; m < ODDS_HOLDS; ++m)
-    if (better(m, best, pay, draws)) best = m;
+    if (better(holds, m, best, pay, draws)) best = m;
   return best;
 }
 
@@ -91,7 +98,8 @@ void odds_rank_holds(const HoldCounts* holds, int deck_size,
   pays_and_draws(holds, deck_size, pays, pay, draws);
   for (int m = 0; m < ODDS_HOLDS; ++m) order[m] = m;
   for (int i = 1; i < ODDS_HOLDS; ++i)
-    for (int j = i; j > 0 && better(order[j], order[j - 1], pay, draws); --j) {
+    for (int j = i; j > 0 && better(holds, order[j], order[j - 1], pay, draws);
+         --j) {
       int t = order[j];
       order[j] = order[j - 1];
       order[j - 1] = t;

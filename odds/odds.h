@@ -94,7 +94,8 @@ uint64_t odds_hold_draws(int deck_size, int mask);
 uint64_t odds_hold_pay(const HoldCounts* holds, int mask,
                        const int32_t pays[HAND_RANKS]);
 // The hold with the highest expected win; among equal ones the one that
-// keeps more cards, then the lowest mask.
+// keeps more cards, then the one that more often makes the higher
+// categories, then the lowest mask.
 int odds_best_hold(const HoldCounts* holds, int deck_size,
                    const int32_t pays[HAND_RANKS]);
 // Every mask ordered best first (ties as odds_best_hold).

@@ -138,3 +138,28 @@ TEST(OddsAnalyze, RenamedSuitsGiveTheSameBestWin) {
     }
   }
 }
+
+TEST(OddsAnalyze, SuitClassesAgreeWithEveryDealOnItsOwn) {
+  // The analysis used when rules would not treat suits alike: every one of
+  // the 2,598,960 deals with weight 1 must give the very same sums.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "every deal on its own takes minutes in a sanitizer build";
+#endif
+  const OddsTables& t = game_tables(GAME_DEUCES_WILD);
+  int32_t pays[HAND_RANKS];
+  odds_door_pays(GAME_DEUCES_WILD, pays);
+  std::vector<DealClass> classes;
+  std::vector<DealClass> every;
+  odds_deal_classes(t.deck_size, &classes);
+  odds_every_deal(t.deck_size, &every);
+  ASSERT_EQ(every.size(), odds_choose(t.deck_size, 5));
+  OddsResult by_class;
+  OddsResult by_deal;
+  odds_analyze(&t, classes, pays, test_threads(), &by_class, nullptr);
+  odds_analyze(&t, every, pays, test_threads(), &by_deal, nullptr);
+  EXPECT_EQ(by_deal.classes, every.size());
+  EXPECT_EQ(by_deal.pay, by_class.pay);
+  EXPECT_EQ(by_deal.total, by_class.total);
+  for (int c = 0; c < HAND_RANKS; ++c)
+    EXPECT_EQ(by_deal.by_rank[c], by_class.by_rank[c]) << "rank " << c;
+}
