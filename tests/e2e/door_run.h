@@ -197,6 +197,7 @@ class DoorRun {
     close_fd(to_door_);
     close_fd(from_door_);
     close_fd(sysop_master_);
+    close_fd(sysop_slave_);
     if (!dir_.empty()) {
       std::string cmd = "rm -rf '" + dir_ + "'";
       if (std::system(cmd.c_str()) != 0)
@@ -337,7 +338,9 @@ class DoorRun {
     }
     close(in_pipe[0]);
     close(out_pipe[1]);
-    if (slave >= 0) close(slave);
+    // The test keeps the terminal's slave side open as well, so that its
+    // master never reads as hung up before the door has opened it.
+    sysop_slave_ = slave;
     to_door_ = in_pipe[1];
     from_door_ = out_pipe[0];
     fcntl(from_door_, F_SETFL, O_NONBLOCK);
@@ -476,6 +479,7 @@ class DoorRun {
   int to_door_ = -1;
   int from_door_ = -1;
   int sysop_master_ = -1;
+  int sysop_slave_ = -1;
   std::string output_;
   std::string sysop_output_;
   std::unique_ptr<Screen> caller_;
