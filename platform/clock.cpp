@@ -1,6 +1,7 @@
 // The door's only source of time: the calendar clock, local broken-down
-// time, a monotonic millisecond scale and pauses.  A fake clock that tests
-// set and advance stands in for all of them; nothing else reads the time.
+// time, a monotonic millisecond scale and pauses (which first send what is
+// queued for the caller and the sysop).  A fake clock that tests set and
+// advance stands in for all of them; nothing else reads the time.
 #include <time.h>
 
 #include "platform/platform.h"
@@ -37,6 +38,9 @@ int64_t clock_monotonic_ms() {
 }
 
 void clock_sleep_ms(int ms) {
+  // What the door has written shows before it pauses.
+  link_flush();
+  console_present();
   if (ms <= 0) return;
   if (fake_on) {
     fake_ms += ms;

@@ -198,7 +198,7 @@ int link_open(int com_port, char* reason, size_t reason_len) {
 }
 
 void link_close() {
-  if (lk.backend == BACKEND_CLOSED) return;
+  if (lk.backend == BACKEND_CLOSED || lk.backend == BACKEND_LOCAL) return;
   link_flush();
   if (lk.backend == BACKEND_FD) link_release_fds(&lk.fds);
   lk.backend = BACKEND_CLOSED;
@@ -279,6 +279,7 @@ int link_carrier() {
     case BACKEND_UNOPENED:  // the BBS has the caller on the line
     case BACKEND_FD:
     case BACKEND_SCRIPT:
+    case BACKEND_CLOSED:  // released, not hung up: the caller is still there
       return carrier_flag ? 1 : 0;
     default:
       return 0;

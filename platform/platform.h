@@ -59,7 +59,8 @@ int64_t clock_now();
 void clock_local(int64_t t, struct tm* out);
 // Milliseconds on a monotonic scale (real or fake), for timeouts.
 int64_t clock_monotonic_ms();
-// Pauses; with the fake clock this only advances it.
+// Pauses, after sending what is queued for the caller and drawing the
+// sysop's screen; with the fake clock the pause only advances it.
 void clock_sleep_ms(int ms);
 // Tests: switch to a fake clock standing at t (UTC broken-down time) or
 // back to the real one; advance the fake clock.
@@ -74,7 +75,8 @@ int clock_is_fake();
 // port: 0 means local use, no line at all).  Returns 0, or 1 with the
 // operating system's reason in reason[].
 int link_open(int com_port, char* reason, size_t reason_len);
-// Flushes and releases the line; a second call does nothing.
+// Flushes and releases the line; a second call does nothing.  Nothing is
+// sent afterwards; the carrier still reads as it was.
 void link_close();
 // Queues one byte for the caller (flushed when the buffer fills).
 void link_put(uint8_t byte);

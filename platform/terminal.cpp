@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -124,11 +125,22 @@ void say(char* reason, size_t len, const char* text, const char* detail) {
   }
 }
 
+// A return from main or an exit() elsewhere restores the terminals too.
+void restore_at_exit() {
+  terminal_restore();
+  tty_restore_all();
+}
+
 }  // namespace
 
 int tty_make_raw(int fd) {
   struct termios t;
   if (fd < 0 || tcgetattr(fd, &t) != 0) return 1;
+  static int at_exit_registered = 0;
+  if (!at_exit_registered) {
+    at_exit_registered = 1;
+    std::atexit(restore_at_exit);
+  }
   int slot = -1;
   for (int i = 0; i < 4; ++i) {
     if (saved[i].used && saved[i].fd == fd) slot = -2;  // first settings kept

@@ -266,13 +266,14 @@ int hook_pipe = -1;
 TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
   struct Case {
     const char* name;
-    int how;  // 0 platform_exit, 1 abort, 2 SIGTERM in local use
+    int how;  // 0 platform_exit, 1 abort, 2 SIGTERM in local use, 3 exit()
     int want_code;
     int want_signal;
   } cases[] = {
       {"platform_exit", 0, 3, 0},
       {"fatal signal", 1, 0, SIGABRT},
       {"stop signal in local use", 2, 0, SIGTERM},
+      {"exit() elsewhere", 3, 4, 0},
   };
   for (const Case& c : cases) {
     int hp[2];
@@ -292,6 +293,7 @@ TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
       put("bye");
       if (c.how == 0) platform_exit(3);
       if (c.how == 1) abort();
+      if (c.how == 3) exit(4);
       raise(SIGTERM);
       _exit(97);
     }
@@ -310,8 +312,10 @@ TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << c.name;
       EXPECT_EQ(WEXITSTATUS(status), c.want_code) << c.name;
-      EXPECT_EQ(got, 1);
-      EXPECT_EQ(hook, '3');  // the hook saw the code
+      EXPECT_EQ(got, c.how == 0 ? 1 : 0);
+      if (c.how == 0) {
+        EXPECT_EQ(hook, '3');  // the hook saw the code
+      }
     }
     expect_restored();
     std::string shown = drain(master);
