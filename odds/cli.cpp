@@ -187,6 +187,8 @@ int odds_main(int argc, char** argv, FILE* out, FILE* err) {
   OddsOptions o;
   int code = parse_options(argc, argv, &o, out, err);
   if (code >= 0) return code;
+  if (o.hand_given && o.simulate)
+    return bad_usage(err, "--hand and --simulate do not go together", nullptr);
 
   int32_t file_pays[HAND_RANKS];
   char table_name[300] = "the door's pay table";

@@ -78,6 +78,7 @@ TEST(OddsCli, RefusesBadCommandLines) {
       {{"--hand", "AH", "KH", "QH", "JH", "AH"}, 2, "AH is given twice"},
       {{"--hand", "AH KH QH JH 1H"}, 2, "\"1H\" is not a card"},
       {{"--hand", "AH KH QH JH JK"}, 2, "has no joker"},
+      {{"--hand", "AH KH QH JH TH", "--simulate", "5"}, 2, "do not go"},
       {{"--paytable", dir + "/none.txt"}, 1, "cannot open"},
       {{"--paytable", wild_table, "--game", "draw"}, 2, "differs"},
       {{"--paytable", no_game}, 2, "names no game"},
