@@ -53,8 +53,7 @@ static void open_sysop_console() {
   int com_port = door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT);
   int result = sysop_console_open(com_port, reason, sizeof reason);
   if (result == 2 && com_port == 0)
-    log_error(LOG_FATAL, settings.log_path,
-              "The local screen must be at least 80 columns by 24 rows (%s).",
+    log_error(LOG_FATAL, settings.log_path, "Local screen too small: %s.",
               reason);
 }
 

@@ -40,7 +40,7 @@ void chat_a_little(DoorRun& run) {
 TEST(Chat, AltCAtTheMenuStartsTheChatThereAndTheMenuComesBackWithoutItsPrompt) {
   DoorRun run(START);
   run.write_files(DoorFiles{});
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, true));
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_TTY_OPTION));
   ASSERT_TRUE(run.wait_output(MENU_PROMPT, 0)) << run.stderr_text();
   ASSERT_TRUE(run.sysop_send_wait(ALT_C, DIVIDER)) << run.screen().dump();
   EXPECT_EQ(run.screen().find(11, DIVIDER), 4);
@@ -64,7 +64,7 @@ TEST(Chat, AltCAtTheMenuStartsTheChatThereAndTheMenuComesBackWithoutItsPrompt) {
 TEST(Chat, AltCDuringAHandWaitsForTheSessionPrompt) {
   DoorRun run(START);
   run.write_files(DoorFiles{});
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, true));
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_TTY_OPTION));
   ASSERT_TRUE(run.wait_output(MENU_PROMPT, 0)) << run.stderr_text();
   ASSERT_TRUE(run.send_wait("p", SESSION_PROMPT));
   ASSERT_TRUE(run.send_wait("p", HOLD_PROMPT));

@@ -276,33 +276,37 @@ class DoorRun {
   }
 
   // Starts the door in the scratch directory with the arguments (the first
-  // is usually the configuration's name).  With a sysop terminal the door
-  // gets a pty of 80 x 24 as --sysop-tty; otherwise --no-sysop-console.
-  bool start(const std::vector<std::string>& args, bool sysop_tty = false,
-             bool utf8 = true) {
+  // is usually the configuration's name).  The sysop's terminal is a pty
+  // named by --sysop-tty (SYSOP_TTY_OPTION) or the door's controlling
+  // terminal (SYSOP_CONTROLLING, local use); with none the door gets
+  // --no-sysop-console.
+  enum SysopTerminal { SYSOP_NONE, SYSOP_TTY_OPTION, SYSOP_CONTROLLING };
+  bool start(const std::vector<std::string>& args,
+             SysopTerminal sysop = SYSOP_NONE, bool utf8 = true,
+             int tty_cols = 80, int tty_rows = 24) {
     caller_ = std::make_unique<Screen>(24, 80, utf8);
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return false;
     std::string tty_name;
     int slave = -1;
-    if (sysop_tty) {
+    if (sysop != SYSOP_NONE) {
       struct winsize ws = {};
-      ws.ws_row = 24;
-      ws.ws_col = 80;
+      ws.ws_row = static_cast<unsigned short>(tty_rows);
+      ws.ws_col = static_cast<unsigned short>(tty_cols);
       char name[128];
       if (openpty(&sysop_master_, &slave, name, nullptr, &ws) != 0)
         return false;
       tty_name = name;
-      sysop_ = std::make_unique<Screen>(24, 80, true);
+      sysop_ = std::make_unique<Screen>(tty_rows, tty_cols, true);
     }
     std::vector<std::string> argv_s;
     argv_s.push_back(HOLDDRAW_BINARY);
     for (const std::string& a : args) argv_s.push_back(a);
     if (utf8) argv_s.push_back("--caller-charset=utf8");
-    if (sysop_tty) {
+    if (sysop == SYSOP_TTY_OPTION) {
       argv_s.push_back("--sysop-tty");
       argv_s.push_back(tty_name);
-    } else {
+    } else if (sysop == SYSOP_NONE) {
       argv_s.push_back("--no-sysop-console");
     }
     pid_ = fork();
@@ -321,6 +325,12 @@ class DoorRun {
       if (sysop_master_ >= 0) close(sysop_master_);
       if (chdir(dir_.c_str()) != 0) _exit(99);
       setsid();  // no controlling terminal of the test's own
+      if (sysop == SYSOP_CONTROLLING) {
+        int tty =
+            open(tty_name.c_str(), O_RDWR);  // becomes the controlling one
+        if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(97);
+        close(tty);
+      }
       std::string ft = frozen_time_text();
       setenv("FAKETIME", ft.c_str(), 1);
       setenv("DONT_FAKE_MONOTONIC", "1", 1);
