@@ -156,7 +156,7 @@ TEST(Hand, TwoHandsOfEveryGameStyleAsTheDeckDealsThem) {
     EXPECT_EQ(strip(door.screen().trimmed(22)), message);
     ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
     GameData data = read_game_data(door.run);
-    EXPECT_EQ(data.month_profit, profit);
+    EXPECT_EQ(static_cast<long>(data.month_profit), profit);
     EXPECT_STREQ(profit >= 0 ? data.top_name[0] : data.worst_name[0],
                  "Test Caller");
     EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find("Test Caller"),
@@ -320,9 +320,9 @@ TEST(Hand, RoyalFlushIsEnteredInTheDataFile) {
     std::snprintf(date, sizeof date, "%2d:%2.2d, %d%s", when.tm_hour,
                   when.tm_min, when.tm_mday, suffix);
     EXPECT_STREQ(data.royal_date, date);
-    EXPECT_EQ(data.royal_month, when.tm_mon);
-    EXPECT_EQ(data.royal_year, when.tm_year);
-    EXPECT_EQ(data.royal_game, k.game);
+    EXPECT_EQ(static_cast<int>(data.royal_month), when.tm_mon);
+    EXPECT_EQ(static_cast<int>(data.royal_year), when.tm_year);
+    EXPECT_EQ(static_cast<int>(data.royal_game), static_cast<int>(k.game));
   }
 }
 

@@ -200,7 +200,7 @@ TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
     std::string bytes = door.run.read_file("HOLDDRAW.DAT");
     ASSERT_EQ(bytes.size(), sizeof data);
     std::memcpy(&data, bytes.data(), sizeof data);
-    EXPECT_EQ(data.month_profit, profit);
+    EXPECT_EQ(static_cast<long>(data.month_profit), profit);
     const char* name = k.fake ? "F-Test Caller" : "Test Caller";
     EXPECT_STREQ(profit >= 0 ? data.top_name[0] : data.worst_name[0], name);
     EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find(name), std::string::npos);
