@@ -166,7 +166,7 @@ static uint8_t wait_menu_key() {
       door_cls();
       draw_main_menu();
     }
-    warn_time_left(4);
+    warn_time_left(PROMPT_MENU);
     door_getkey(&key);
     key = upper_key(key);
   }
@@ -181,7 +181,7 @@ void main_menu() {
     if (!(key == 'F' && !play_state.fake_allowed)) {
       door_cls();
       draw_main_menu();
-      show_prompt(4);
+      show_prompt(PROMPT_MENU);
     }
     key = menu_dispatch(wait_menu_key());
   } while (key != 'Q');

@@ -35,11 +35,11 @@ static void draw_play_screen() {
   draw_play_header();
   show_wager();
   show_time_left();
-  show_prompt(1);
+  show_prompt(PROMPT_SESSION);
 }
 
 void change_bet() {
-  show_prompt(3);
+  show_prompt(PROMPT_CLEAR);
   door_color(31);
   door_gotoxy(9, 22);
   door_printf("Amount to Wager : minimum %d, maximum %d, [%d] ",
@@ -55,7 +55,7 @@ void change_bet() {
     wager = play_state.max_bet;
   play_state.wager = (uint16_t)wager;
   play_state.default_wager = (uint16_t)wager;
-  show_prompt(3);
+  show_prompt(PROMPT_CLEAR);
 }
 
 // Waits for a session key, starting a requested sysop chat (which leaves
@@ -70,7 +70,7 @@ static uint8_t wait_session_key() {
       door_ctl(255, CTL_RETURN_ON_SYSOP_KEY);
       draw_play_screen();
     }
-    warn_time_left(1);
+    warn_time_left(PROMPT_SESSION);
     door_getkey(&key);
     key = upper_key(key);
   }
@@ -126,47 +126,54 @@ static void show_session_result() {
   }
 }
 
+// Acts on a session key other than Q.
+static void session_dispatch(uint8_t key) {
+  switch (key) {
+    case 'P':
+      play_hand();
+      break;
+    case 'C':
+      change_bet();
+      break;
+    case 'S':
+      show_top_scores();
+      break;
+    case 'T':
+      show_statistics();
+      break;
+    case 'O':
+      show_odds(play_state.game_type);
+      break;
+    default:
+      break;
+  }
+}
+
+// After a hand the cards stay and only row 22 is cleared; after the other
+// keys the play screen is drawn again.
+static void redraw_after(uint8_t key) {
+  if (key == 'P') {
+    show_prompt(PROMPT_CLEAR);
+  } else {
+    door_cls();
+    draw_play_header();
+    show_wager();
+  }
+  show_time_left();
+  show_prompt(PROMPT_SESSION);
+}
+
 void play_session() {
   draw_play_screen();
-  uint8_t key = 0;
-  while (key != 'Q') {
-    key = wait_session_key();
-    switch (key) {
-      case 'P':
-        play_hand();
-        break;
-      case 'C':
-        change_bet();
-        break;
-      case 'S':
-        show_top_scores();
-        break;
-      case 'T':
-        show_statistics();
-        break;
-      case 'O':
-        show_odds(play_state.game_type);
-        break;
-      default:
-        break;
-    }
-    if (key == 'Q') break;
-    if (key == 'P') {
-      show_prompt(3);
-    } else {
-      door_cls();
-      draw_play_header();
-      show_wager();
-    }
-    show_time_left();
-    show_prompt(1);
+  for (uint8_t key = wait_session_key(); key != 'Q'; key = wait_session_key()) {
+    session_dispatch(key);
+    redraw_after(key);
   }
-  show_prompt(3);
-  if (play_state.session_hands == 0) return;
+  show_prompt(PROMPT_CLEAR);
+  if (play_state.session_hands == 0) return;  // nothing to tell or record
 
   show_session_result();
-  uint8_t any = 0;
-  door_getkey(&any);
-
+  uint8_t key = 0;
+  door_getkey(&key);
   update_after_session();
 }
