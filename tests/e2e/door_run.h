@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -198,6 +199,8 @@ class DoorRun {
     close_fd(from_door_);
     close_fd(sysop_master_);
     close_fd(sysop_slave_);
+    close_fd(stdio_in_);
+    close_fd(stdio_out_);
     if (!dir_.empty()) {
       std::string cmd = "rm -rf '" + dir_ + "'";
       if (std::system(cmd.c_str()) != 0)
@@ -208,6 +211,9 @@ class DoorRun {
   DoorRun& operator=(const DoorRun&) = delete;
 
   const std::string& dir() const { return dir_; }
+  // The caller on a connected socket that the door inherits as descriptor
+  // fd (as a BBS hands it over), instead of on standard input and output.
+  void caller_on_socket(int fd) { socket_target_ = fd; }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   int64_t start_time() const { return start_time_; }
   uint16_t seed() const { return static_cast<uint16_t>(start_time_ & 0xFFFF); }
@@ -285,8 +291,10 @@ class DoorRun {
              SysopTerminal sysop = SYSOP_NONE, bool utf8 = true,
              int tty_cols = 80, int tty_rows = 24) {
     caller_ = std::make_unique<Screen>(24, 80, utf8);
-    int in_pipe[2], out_pipe[2];
+    int in_pipe[2], out_pipe[2], sock[2] = {-1, -1};
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return false;
+    if (socket_target_ >= 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, sock) != 0)
+      return false;
     std::string tty_name;
     int slave = -1;
     if (sysop != SYSOP_NONE) {
@@ -323,6 +331,14 @@ class DoorRun {
       close(out_pipe[1]);
       if (slave >= 0) close(slave);
       if (sysop_master_ >= 0) close(sysop_master_);
+      if (err > 2) close(err);
+      if (socket_target_ >= 0) {
+        close(sock[0]);
+        if (sock[1] != socket_target_) {
+          dup2(sock[1], socket_target_);
+          close(sock[1]);
+        }
+      }
       if (chdir(dir_.c_str()) != 0) _exit(99);
       setsid();  // no controlling terminal of the test's own
       if (sysop == SYSOP_CONTROLLING) {
@@ -353,6 +369,16 @@ class DoorRun {
     sysop_slave_ = slave;
     to_door_ = in_pipe[1];
     from_door_ = out_pipe[0];
+    if (socket_target_ >= 0) {
+      // The caller's side is the socket; the pipes stay quiet.
+      close(sock[1]);
+      close_fd(to_door_);
+      close_fd(from_door_);
+      to_door_ = sock[0];
+      from_door_ = dup(sock[0]);
+      stdio_in_ = in_pipe[1];
+      stdio_out_ = out_pipe[0];
+    }
     fcntl(from_door_, F_SETFL, O_NONBLOCK);
     if (sysop_master_ >= 0) fcntl(sysop_master_, F_SETFL, O_NONBLOCK);
     return true;
@@ -490,6 +516,9 @@ class DoorRun {
   int from_door_ = -1;
   int sysop_master_ = -1;
   int sysop_slave_ = -1;
+  int socket_target_ = -1;
+  int stdio_in_ = -1;
+  int stdio_out_ = -1;
   std::string output_;
   std::string sysop_output_;
   std::unique_ptr<Screen> caller_;

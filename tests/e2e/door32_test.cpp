@@ -1,0 +1,51 @@
+// A BBS that writes DOOR32.SYS hands the door the caller's socket by its
+// descriptor: the door talks on that socket (speaking telnet unless the
+// BBS software's socket is already raw) and leaves standard output alone.
+#include <gtest/gtest.h>
+
+#include "e2e/door_run.h"
+
+namespace {
+
+using e2e::DoorFiles;
+using e2e::DoorRun;
+
+const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
+const int HANDLE = 7;
+
+TEST(Door32, TheSocketNamedInTheDropFileIsTheCallersLine) {
+  struct Case {
+    const char* software;
+    bool telnet;
+  } cases[] = {{"Test BBS Software", true}, {"Synchronet BBS", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software);
+    DoorRun run(START);
+    run.write_files(DoorFiles{});
+    std::string cfg = run.read_file("HOLDDRAW.CFG");
+    cfg.replace(cfg.find("DORINFO1.DEF"), 12, "DOOR32.SYS");
+    run.write_file("HOLDDRAW.CFG", cfg);
+    std::string lines[] = {"2",      std::to_string(HANDLE),
+                           "38400",  c.software,
+                           "1",      "Test Caller",
+                           "Tester", "100",
+                           "60",     "1",
+                           "1"};
+    std::string drop;
+    for (const std::string& l : lines) drop += l + "\r\n";
+    run.write_file("DOOR32.SYS", drop);
+    run.caller_on_socket(HANDLE);
+    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_NONE, false));
+    ASSERT_TRUE(run.wait_output("Please choose an option : ", 0))
+        << run.stderr_text();
+    // Telnet: the door offers to echo (IAC WILL ECHO) before anything else.
+    EXPECT_EQ(run.output().rfind("\xff\xfb\x01", 0) == 0, c.telnet)
+        << run.output().substr(0, 12);
+    EXPECT_NE(run.screen().find(2, "HoldDraw Project -=- HoldDraw V1.0"), 0);
+    ASSERT_TRUE(run.send_wait("q", "Really Quit"));
+    run.send("y");
+    EXPECT_EQ(run.wait_exit(), 1);
+  }
+}
+
+}  // namespace
