@@ -45,16 +45,20 @@ static void take_config_path() {
   std::memcpy(settings.config_path, command_line.config_path, n + 1);
 }
 
-// The sysop's terminal: attached when one is wanted and at hand.  Too
-// small a terminal ends local use (it is the only screen) and, with a
-// caller on the line, only switches the local mirror off.
+// The sysop's terminal: attached when one is wanted and at hand.  In local
+// use it is the only screen and keyboard, so without one (or with one too
+// small) the door cannot be played and ends here; with a caller on the
+// line a missing or small terminal only leaves the local mirror off.
 static void open_sysop_console() {
   char reason[200] = "";
   int com_port = door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT);
   int result = sysop_console_open(com_port, reason, sizeof reason);
-  if (result == 2 && com_port == 0)
+  if (com_port != 0 || result == 0) return;
+  if (result == 2)
     log_error(LOG_FATAL, settings.log_path, "Local screen too small: %s.",
               reason);
+  log_error(LOG_FATAL, settings.log_path,
+            "Local use needs the sysop's terminal: %s.", reason);
 }
 
 // A DOOR32.SYS drop file names the caller's link by an inherited handle:

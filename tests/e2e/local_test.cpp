@@ -73,4 +73,18 @@ TEST(Local, ATerminalTooSmallEndsStartUpWithTheSizeNeeded) {
   EXPECT_FALSE(run.exists("HOLDDRAW.DAT"));
 }
 
+TEST(Local, WithoutATerminalLocalUseCannotBePlayedAndEndsAtStartUp) {
+  DoorRun run(START);
+  DoorFiles files;
+  files.port = 0;
+  run.write_files(files);
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));  // --no-sysop-console
+  EXPECT_EQ(run.wait_exit(), 5);
+  std::string log = run.read_file("HOLDDRAW.LOG");
+  EXPECT_NE(log.find("Local use needs the sysop's terminal: the local screen "
+                     "is turned off."),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
