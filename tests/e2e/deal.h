@@ -55,6 +55,12 @@ class DeckModel {
     return h;
   }
   const Deck& deck() const { return deck_; }
+  // A new session: the deck is built afresh for the game type at its first
+  // shuffle; the generator runs on.
+  void new_session(uint16_t game) {
+    game_ = game;
+    deck_ = Deck{};
+  }
 
  private:
   uint16_t game_;

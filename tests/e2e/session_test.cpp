@@ -208,4 +208,77 @@ TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
   }
 }
 
+// The first seed from 0 on whose first hand, drawn without holds, pays
+// nothing in the game type.
+uint16_t losing_seed(uint16_t game) {
+  for (int seed = 0; seed < 65536; seed++) {
+    DeckModel m(static_cast<uint16_t>(seed), game);
+    if (pay_multiplier(game, m.play(0).final_rank) == 0)
+      return static_cast<uint16_t>(seed);
+  }
+  ADD_FAILURE() << "no losing seed";
+  return 0;
+}
+
+TEST(Session, EverySessionStartsWithAFreshDeckForItsGameType) {
+  uint16_t seed = losing_seed(GAME_DRAW_POKER);
+  SessionDoor door(e2e::time_for_seed(BASE, seed), DoorFiles{});
+  ASSERT_TRUE(door.ready);
+  DeckModel model(seed, GAME_DRAW_POKER);
+  PlayedHand first = model.play(0);
+  ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+  EXPECT_EQ(e2e::screen_hand(door.screen()), e2e::hand_text(first.dealt));
+  ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("q", "Press A"));
+  ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
+  // Wild Poker next: its own 53-card deck, built new, not the old one
+  // shuffled on.
+  ASSERT_TRUE(door.run.send_wait("3", MENU_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("p", SESSION_PROMPT));
+  model.new_session(GAME_WILD_POKER);
+  PlayedHand wild = model.play(0);
+  ASSERT_EQ(model.deck().count, 53);
+  ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+  EXPECT_EQ(e2e::screen_hand(door.screen()), e2e::hand_text(wild.dealt));
+  ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
+  EXPECT_EQ(e2e::screen_hand(door.screen()), e2e::hand_text(wild.final));
+}
+
+TEST(Session, TimeWarningsComeBeforeTheMenuAndSessionWaits) {
+  const char TEN[] = "Less Than 10 Minutes Remaining.  Press Any Key.";
+  {
+    // 8 minutes: the menu warns before its first wait, then its prompt.
+    DoorFiles files;
+    files.minutes = 8;
+    DoorRun run(BASE);
+    run.write_files(files);
+    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
+    ASSERT_TRUE(run.wait_output(TEN, 0));
+    EXPECT_EQ(run.screen().find(22, TEN), 16);
+    EXPECT_EQ(run.output().find(MENU_PROMPT, run.output().find(TEN)),
+              std::string::npos);
+    ASSERT_TRUE(run.send_wait("x", MENU_PROMPT));
+  }
+  // 11 minutes and a wager of 4: no warning at first; a lost hand leaves
+  // 7, and the session warns before its next wait, once only.
+  uint16_t seed = losing_seed(GAME_DRAW_POKER);
+  DoorFiles files;
+  files.minutes = 11;
+  files.min_bet = 4;
+  SessionDoor door(e2e::time_for_seed(BASE, seed), files);
+  ASSERT_TRUE(door.ready);
+  EXPECT_EQ(door.run.output().find("Minutes Remaining"), std::string::npos);
+  ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("d", TEN));
+  EXPECT_EQ(door.screen().find(22, TEN), 16);
+  EXPECT_EQ(strip(door.screen().span(3, 38, 46)), "7");
+  ASSERT_TRUE(door.run.send_wait("x", SESSION_PROMPT));
+  size_t mark = door.run.mark();
+  ASSERT_TRUE(door.run.send_wait("s", "Press Any Key"));
+  ASSERT_TRUE(door.run.send_wait("x", SESSION_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("q", "Press A"));
+  ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
+  EXPECT_EQ(door.run.output().find(TEN, mark), std::string::npos);
+}
+
 }  // namespace
