@@ -141,12 +141,26 @@ int open_listen(LinkFds* fds, char* reason, size_t len) {
   return 0;
 }
 
+// A serial device by name, or (no name) the serial descriptor the BBS
+// handed over in command_line.socket_fd.
 int open_serial(LinkFds* fds, char* reason, size_t len) {
   const char* dev = command_line.serial_device;
-  int fd = open(dev, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    say(reason, len, dev, std::strerror(errno));
-    return 1;
+  int fd;
+  char what[32];
+  if (dev[0] == '\0') {
+    fd = command_line.socket_fd;
+    std::snprintf(what, sizeof what, "descriptor %d", fd);
+    dev = what;
+    if (!fd_is_open(fd)) {
+      say(reason, len, dev, std::strerror(EBADF));
+      return 1;
+    }
+  } else {
+    fd = open(dev, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      say(reason, len, dev, std::strerror(errno));
+      return 1;
+    }
   }
   struct termios t;
   if (tcgetattr(fd, &t) != 0) {

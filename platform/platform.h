@@ -32,7 +32,8 @@ struct CommandLine {
   int socket_fd;            // --socket
   char host[256];           // --connect / --listen host
   int port;                 // --connect / --listen port
-  char serial_device[256];  // --serial
+  char serial_device[256];  // --serial; empty with LINK_SERIAL: socket_fd
+                            // is a serial line the BBS handed over
   TelnetMode telnet;
   char sysop_tty[256];       // --sysop-tty PATH, empty when not given
   uint8_t no_sysop_console;  // --no-sysop-console
@@ -284,7 +285,8 @@ int terminal_fd();
 // Chooses and attaches the sysop's terminal for a run on com_port (0:
 // local use): the controlling terminal in local use; otherwise the
 // --sysop-tty terminal, or the controlling terminal when the caller is
-// not on standard input/output.  --no-sysop-console turns it off.
+// not on standard input/output.  --no-sysop-console turns it off; the
+// test script (LINK_SCRIPT) gets one only when it is named.
 // Returns 0 attached, 1 none wanted or none available, 2 the terminal is
 // smaller than 80 x 24 (not attached; with a caller on the line, a line
 // saying so has been written on it), 3 failed; reason[] says why.

@@ -294,6 +294,9 @@ int sysop_console_open(int com_port, char* reason, size_t len) {
              (command_line.link == LINK_AUTO && com_port != 0)) {
     say(reason, len, "the caller is on standard input/output", nullptr);
     return 1;
+  } else if (command_line.link == LINK_SCRIPT) {
+    say(reason, len, "a test script runs the door", nullptr);
+    return 1;
   }
   int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {

@@ -462,6 +462,26 @@ TEST_F(Serial, RawEightNoneOneSpeedKeptAndRestored) {
   EXPECT_FALSE(s.c_cflag & HUPCL);
 }
 
+TEST_F(Link, SerialLineHandedOverAsADescriptor) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  close_me.push_back(master);
+  command_line.link = LINK_SERIAL;
+  command_line.socket_fd = slave;
+  char reason[200];
+  ASSERT_EQ(link_open(1, reason, sizeof reason), 0) << reason;
+  struct termios s;
+  tcgetattr(slave, &s);
+  EXPECT_FALSE(s.c_cflag & CLOCAL);
+  EXPECT_FALSE(s.c_lflag & ICANON);
+  write_str(master, "ok");
+  EXPECT_EQ(get_bytes(2), "ok");
+  link_reset();
+  command_line.socket_fd = 555;
+  EXPECT_EQ(link_open(1, reason, sizeof reason), 1);
+  EXPECT_NE(std::string(reason).find("555"), std::string::npos) << reason;
+}
+
 TEST_F(Serial, DroppedLineIsCarrierLoss) {
   close(master);
   master = -1;

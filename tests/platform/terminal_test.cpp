@@ -184,6 +184,8 @@ TEST_F(Terminal, SysopConsoleChoice) {
       {"named terminal with a stdio caller", LINK_STDIO, 1, 1, 0, 0},
       {"stdio caller, nothing named", LINK_STDIO, 1, 0, 0, 1},
       {"drop-file caller on stdio", LINK_AUTO, 2, 0, 0, 1},
+      {"test script, nothing named", LINK_SCRIPT, 1, 0, 0, 1},
+      {"test script, named", LINK_SCRIPT, 1, 1, 0, 0},
       {"turned off", LINK_SOCKET, 1, 1, 1, 1},
       {"turned off in local use", LINK_AUTO, 0, 1, 1, 1},
   };
