@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -69,10 +70,19 @@ int open_connect(LinkFds* fds, char* reason, size_t len) {
       err = errno;
       continue;
     }
-    int rc;
-    do {
-      rc = connect(fd, a->ai_addr, a->ai_addrlen);
-    } while (rc < 0 && errno == EINTR && link_carrier());
+    int rc = connect(fd, a->ai_addr, a->ai_addrlen);
+    if (rc < 0 && errno == EINTR && link_carrier()) {
+      // Interrupted by a signal that is not a hang-up: the connection
+      // goes on being made; wait for its outcome.
+      struct pollfd p = {fd, POLLOUT, 0};
+      int soerr = 0;
+      socklen_t sl = sizeof soerr;
+      while (poll(&p, 1, -1) < 0 && errno == EINTR && link_carrier()) {
+      }
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &sl);
+      rc = soerr == 0 && (p.revents & POLLOUT) ? 0 : -1;
+      errno = soerr != 0 ? soerr : EINTR;
+    }
     if (rc < 0) {
       err = errno;
       close(fd);

@@ -206,3 +206,36 @@ TEST(Cp437, TableIsWholeAndReversible) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeded random input: the decoders stay within their bounds and agree
+// with themselves however the input is cut.
+TEST(Codecs, RandomInputKeepsBoundsAndCutsAgree) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string in;
+    size_t len = 1 + next() % 64;
+    for (size_t i = 0; i < len; ++i) {
+      // Lean on the interesting bytes.
+      uint8_t b = next();
+      if (b < 96) b = static_cast<uint8_t>(0xF0 + b % 16);
+      in.push_back(static_cast<char>(b));
+    }
+    Decoded whole = decode_split(in, {});
+    EXPECT_LE(whole.data.size(), in.size());
+    EXPECT_LE(whole.reply.size(), in.size());
+    size_t cut = next() % (in.size() + 1);
+    Decoded split = decode_split(in, {cut});
+    EXPECT_EQ(split.data, whole.data) << round;
+    EXPECT_EQ(split.reply, whole.reply) << round;
+    std::string keys = decode_utf8(in);
+    EXPECT_LE(keys.size(), in.size());
+  }
+}
+
+}  // namespace

@@ -121,3 +121,34 @@ TEST(KeyDecoder, LongSequenceIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyDecoder, RandomBytesGiveAtMostOneKeyEachPlusTheEsc) {
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  const uint8_t pool[] = {27,  '[', 'O',  'A',  'k', 'C',  '1',
+                          ';', '~', 0xC3, 0xA9, 'x', '\r', 127};
+  KeyDecoder d;
+  keydec_reset(&d);
+  int64_t t = 0;
+  size_t bytes = 0, keys = 0;
+  uint16_t out[3];
+  for (int i = 0; i < 5000; ++i) {
+    t += next() % 60;
+    int n = keydec_feed(&d, pool[next() % sizeof pool], t, out);
+    ASSERT_GE(n, 0);
+    ASSERT_LE(n, 3);
+    ++bytes;
+    keys += static_cast<size_t>(n);
+    ASSERT_LE(d.len, sizeof d.seq);
+  }
+  keys += static_cast<size_t>(keydec_tick(&d, t + 1000, out));
+  EXPECT_LE(keys, bytes);
+  EXPECT_EQ(keydec_deadline(&d), -1);
+}
+
+}  // namespace
