@@ -323,6 +323,13 @@ enum ShareMode : uint8_t {
 FILE* share_open(const char* path, const char* mode, ShareMode share,
                  int* denied);
 
+/* durable.cpp: files that must survive a crash */
+
+// Flushes the named file's data to the disk.  0 or 1.
+int sync_file(const char* path);
+// Flushes the directory that holds path, so a rename into it is on disk.
+int sync_parent_dir(const char* path);
+
 /* exit.cpp: the end of the process */
 
 // Flushes the link, restores every terminal and ends the process.

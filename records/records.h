@@ -185,10 +185,3 @@ void record_session();
 // silently and the other one is still written.
 void write_bulletins();
 
-/* filesync.cpp: flushing finished files to disk */
-
-// The platform layer offers no way to flush a file to the disk; these two
-// stand in until it does.  sync_file flushes the named file's data,
-// sync_parent_dir the directory entry of a renamed file.  0 or 1.
-int sync_file(const char* path);
-int sync_parent_dir(const char* path);

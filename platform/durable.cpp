@@ -1,12 +1,12 @@
-// Flushing finished files to the disk before they are renamed into place.
-// This is the one part of the records that speaks to the operating system
-// directly: the platform layer has no such service yet.
+// Making finished files durable: flushing a file's data and a directory's
+// entries to the disk, so a file renamed into place survives a crash whole.
+// What is written and when it is renamed is the callers' business.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "records/records.h"
+#include "platform/platform.h"
 
 int sync_file(const char* path) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
