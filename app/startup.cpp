@@ -63,8 +63,7 @@ static void open_sysop_console() {
 
 // A DOOR32.SYS drop file names the caller's link by an inherited handle:
 // a socket (telnet unless the BBS says its socket is raw) or a serial
-// line, reopened through /dev/fd so it gets the serial set-up.  Options
-// given on the command line win over it.
+// line.  Options given on the command line win over it.
 static void take_door32_link() {
   if (!door32_link.present || command_line.link != LINK_AUTO) return;
   if (door32_link.comm == DOOR32_TELNET) {
@@ -73,9 +72,9 @@ static void take_door32_link() {
     if (command_line.telnet == TELNET_DEFAULT)
       command_line.telnet = door32_link.telnet ? TELNET_ON : TELNET_OFF;
   } else if (door32_link.comm == DOOR32_SERIAL) {
-    command_line.link = LINK_SERIAL;
-    std::snprintf(command_line.serial_device, sizeof command_line.serial_device,
-                  "/dev/fd/%d", (int)door32_link.handle);
+    command_line.link = LINK_SERIAL;  // no device name: the descriptor
+    command_line.serial_device[0] = '\0';
+    command_line.socket_fd = door32_link.handle;
   }
 }
 

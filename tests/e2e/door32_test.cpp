@@ -48,4 +48,29 @@ TEST(Door32, TheSocketNamedInTheDropFileIsTheCallersLine) {
   }
 }
 
+TEST(Door32, TheSerialLineNamedInTheDropFileIsTheCallersLine) {
+  DoorRun run(START);
+  run.write_files(DoorFiles{});
+  std::string cfg = run.read_file("HOLDDRAW.CFG");
+  cfg.replace(cfg.find("DORINFO1.DEF"), 12, "DOOR32.SYS");
+  run.write_file("HOLDDRAW.CFG", cfg);
+  std::string lines[] = {"1",      std::to_string(HANDLE),
+                         "38400",  "Test BBS Software",
+                         "1",      "Test Caller",
+                         "Tester", "100",
+                         "60",     "1",
+                         "1"};
+  std::string drop;
+  for (const std::string& l : lines) drop += l + "\r\n";
+  run.write_file("DOOR32.SYS", drop);
+  run.caller_on_serial(HANDLE);
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_NONE, false));
+  ASSERT_TRUE(run.wait_output("Please choose an option : ", 0))
+      << run.stderr_text();
+  EXPECT_NE(run.output()[0], '\xff') << "no telnet on a serial line";
+  ASSERT_TRUE(run.send_wait("q", "Really Quit"));
+  run.send("y");
+  EXPECT_EQ(run.wait_exit(), 1);
+}
+
 }  // namespace

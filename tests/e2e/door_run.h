@@ -214,6 +214,11 @@ class DoorRun {
   // The caller on a connected socket that the door inherits as descriptor
   // fd (as a BBS hands it over), instead of on standard input and output.
   void caller_on_socket(int fd) { socket_target_ = fd; }
+  // The same with a serial line: a pty whose slave the door inherits.
+  void caller_on_serial(int fd) {
+    socket_target_ = fd;
+    serial_ = true;
+  }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   int64_t start_time() const { return start_time_; }
   uint16_t seed() const { return static_cast<uint16_t>(start_time_ & 0xFFFF); }
@@ -293,7 +298,11 @@ class DoorRun {
     caller_ = std::make_unique<Screen>(24, 80, utf8);
     int in_pipe[2], out_pipe[2], sock[2] = {-1, -1};
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) return false;
-    if (socket_target_ >= 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, sock) != 0)
+    if (socket_target_ >= 0 && !serial_ &&
+        socketpair(AF_UNIX, SOCK_STREAM, 0, sock) != 0)
+      return false;
+    if (socket_target_ >= 0 && serial_ &&
+        openpty(&sock[0], &sock[1], nullptr, nullptr, nullptr) != 0)
       return false;
     std::string tty_name;
     int slave = -1;
@@ -517,6 +526,7 @@ class DoorRun {
   int sysop_master_ = -1;
   int sysop_slave_ = -1;
   int socket_target_ = -1;
+  bool serial_ = false;
   int stdio_in_ = -1;
   int stdio_out_ = -1;
   std::string output_;
