@@ -68,6 +68,9 @@ void main_menu();
 
 /* options.cpp: fake mode and card mode */
 
+// The explanation shown the first time the caller asks for the option,
+// ending in a yes/no question: marks it explained and, on Y, switches the
+// option on.
 void explain_fake_mode();
 void explain_card_mode();
 
