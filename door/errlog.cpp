@@ -10,6 +10,10 @@
 #include "door/door.h"
 #include "platform/platform.h"
 
+// How long a log held by another node is waited for, and the pause
+// between two attempts.
+enum { LOG_RETRY_WINDOW_MS = 2000, LOG_RETRY_PAUSE_MS = 5 };
+
 // Text for the sysop's eyes, outside the caller's output path; lines end
 // as DOS text output ends them.
 static void sysop_message(const char* format, ...)
@@ -33,6 +37,20 @@ static void sysop_message(const char* format, ...) {
   console_present();
 }
 
+// Opens the log for one appended line.  Each node holds it only for the
+// moment of writing its line, so a refusal means another node is writing
+// at the same instant: try again for a short while before giving up.
+static FILE* open_log(const char* name) {
+  int64_t start = clock_monotonic_ms();
+  for (;;) {
+    int denied = 0;
+    FILE* log = share_open(name, "at", SHARE_DENY_ALL, &denied);
+    if (log != nullptr || !denied) return log;
+    if (clock_monotonic_ms() - start >= LOG_RETRY_WINDOW_MS) return nullptr;
+    clock_sleep_ms(LOG_RETRY_PAUSE_MS);
+  }
+}
+
 void log_error(int kind, const char* name, const char* format, ...) {
   char message[200];
   va_list args;
@@ -40,8 +58,7 @@ void log_error(int kind, const char* name, const char* format, ...) {
   vsnprintf(message, sizeof(message), format, args);
   va_end(args);
 
-  int denied = 0;
-  FILE* log = share_open(name, "at", SHARE_DENY_ALL, &denied);
+  FILE* log = open_log(name);
   if (log == nullptr) {
     screen_reset();
     sysop_message("ERROR opening the ERROR LOG %s\n", name);
