@@ -1,6 +1,7 @@
 // The BBS's exit-information record: read whole at start-up (the next
 // event's time), kept as an image, and written back whole at exit with the
 // caller's minutes.  Bytes the door does not name pass through unchanged.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -18,6 +19,7 @@ const ExitLayout exit_layouts[2] = {
 namespace {
 
 constexpr int16_t BBS_TYPE_V2 = 172;
+const char TEMP_SUFFIX[] = ".tmp";
 
 int16_t get_word(const uint8_t* at) {
   return static_cast<int16_t>(at[0] | (at[1] << 8));
@@ -91,7 +93,13 @@ int write_exitinfo(const char* path) {
   std::snprintf(stamp, sizeof stamp, "%2.2d:%2.2d", local.tm_hour % 100,
                 local.tm_min % 100);
 
-  FILE* f = shared_fopen(OPEN_WRITE, path, "", 1);
+  // The record is written beside the BBS's file and renamed over it, so
+  // the BBS finds either its own record or the door's complete one, even
+  // when the door is killed while writing.
+  char temp[SHARED_PATH_MAX];
+  int n = std::snprintf(temp, sizeof temp, "%s%s", path, TEMP_SUFFIX);
+  if (n < 0 || n >= static_cast<int>(sizeof temp)) return 1;
+  FILE* f = shared_fopen(OPEN_WRITE, temp, "", 1);
   if (f == nullptr) return 1;
   const ExitLayout* layout = exit_layout();
   uint8_t* image = exit_image();
@@ -105,6 +113,14 @@ int write_exitinfo(const char* path) {
   if (door_ctl(DOOR_CTL_QUERY, CTL_CHAT_HELD) != 0) image[layout->chat_at] = 0;
 
   size_t put = std::fwrite(image, 1, layout->size, f);
-  int closed = std::fclose(f);
-  return put == layout->size && closed == 0 ? 0 : 1;
+  int bad = put != layout->size || std::fflush(f) != 0;
+  if (std::fclose(f) != 0) bad = 1;
+  if (!bad && sync_file(temp)) bad = 1;
+  if (!bad && std::rename(temp, path) != 0) bad = 1;
+  if (bad) {
+    std::remove(temp);
+    return 1;
+  }
+  sync_parent_dir(path);
+  return 0;
 }
