@@ -230,6 +230,11 @@ void link_put(uint8_t byte) {
       lk.tx[lk.tx_len++] = cp[i];
     }
   }
+#ifdef HOLDDRAW_BYTE_BASELINE
+  // Benchmark builds only: every byte leaves on its own, as through a
+  // driver called once per byte, to be measured against the buffered line.
+  link_flush();
+#endif
 }
 
 void link_flush() {

@@ -27,6 +27,12 @@ int wait_for_input(int timeout_ms) {
   console_present();
   if (link_peek() || kbd_peek()) return 1;
   if (link_has_line() && !link_carrier()) return 1;
+#ifdef HOLDDRAW_POLL_BASELINE
+  // Benchmark builds only: a wait that never sleeps, as a door that polls
+  // its driver without pause would, to be measured against the real one.
+  (void)timeout_ms;
+  return 0;
+#endif
   int64_t start = clock_monotonic_ms();
   for (;;) {
     struct pollfd fds[2];
