@@ -1,0 +1,44 @@
+// Fuzz target: the shared data file.  The input is HOLDDRAW.DAT as another
+// node (or a damaged disk) left it: it is loaded, a session is entered,
+// the record saved and both bulletins written, as at the end of a session;
+// then the score screens are drawn from it for a caller on a scripted
+// line.  A refused file ends through the error log (exit code 5).
+#include <cstring>
+
+#include "app/app.h"
+#include "app/screens.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "fuzz/fuzz_support.h"
+#include "records/records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::setup_once();
+  fuzz::write_input("HOLDDRAW.DAT", data, size);
+  door_reset();
+  settings_reset();
+  play_state_reset();
+  game_data_reset();
+  game_data_lock_reset();
+  user_info_reset();
+  script_link_reset();
+  console_init(80, 25);
+  std::snprintf(user_info.user_name, sizeof user_info.user_name, "%s",
+                "Fuzz Caller");
+  play_state.session_profit = size > 0 ? static_cast<int8_t>(data[0]) : 0;
+  play_state.session_hands = 1;
+  play_state.game_type = size > 1 ? data[1] % 4 : 0;
+  FUZZ_GUARDED(update_after_session());
+  if (fuzz::last_exit_code == -1) {
+    // Screens end on a key: give one for each.
+    script_link_input("xxx", 3);
+    FUZZ_GUARDED(show_statistics());
+    FUZZ_GUARDED(show_top_scores());
+  } else if (fuzz::last_exit_code != 5) {
+    abort();
+  }
+  game_data_lock_reset();
+  std::remove("HOLDDRAW.DAT");
+  fuzz::clear_log();
+  return 0;
+}

@@ -1,0 +1,141 @@
+// What the proof tests share: the scale of the long runs, a door started
+// as one node of many against a shared door directory, the caller's
+// typing of a session whose hands are known in advance, and reading the
+// shared record back.  Built on the end-to-end runner (e2e/door_run.h).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/deal.h"
+#include "e2e/door_run.h"
+#include "poker/poker.h"
+#include "records/records.h"
+
+namespace proof {
+
+constexpr char MENU_PROMPT[] = "Please choose an option : ";
+constexpr char SESSION_PROMPT[] =
+    "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
+constexpr char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
+constexpr char DOUBLE_QUESTION[] =
+    "Would You like to try and Double your winnings [y/N]";
+
+// HOLDDRAW_PROOF_SCALE multiplies the rounds and repetitions (1 when not
+// set); the "long" runs use it, the default run keeps to seconds.
+inline int scale() {
+  const char* s = std::getenv("HOLDDRAW_PROOF_SCALE");
+  int n = s ? std::atoi(s) : 1;
+  return n < 1 ? 1 : n;
+}
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+inline bool file_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A scratch directory removed with its contents.
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/holddraw-proof-XXXXXX";
+    char* made = mkdtemp(tmpl);
+    if (made) path_ = made;
+  }
+  ~TempDir() {
+    if (path_.empty()) return;
+    std::string cmd =
+        "chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+    if (std::system(cmd.c_str()) != 0)
+      std::fprintf(stderr, "could not remove %s\n", path_.c_str());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// The configuration of a node whose data file and bulletins lie in
+// shared (an absolute directory); its drop file and exit record stay in
+// the node's own directory.
+inline std::string node_config(const std::string& shared, int min_bet,
+                               int max_bet, const char* extra = "") {
+  std::string cfg;
+  cfg += "DORINFO_FILE DORINFO1.DEF\n";
+  cfg += "EXITINFO_FILE EXITINFO.BBS\n";
+  cfg += "BBS_VERSION 1\n";
+  cfg += "DOOR_PATH " + shared + "\n";
+  cfg += "ANSI_SCORE_FILE " + shared + "/HOLDDRAW.ANS\n";
+  cfg += "ASCII_SCORE_FILE " + shared + "/HOLDDRAW.ASC\n";
+  cfg += "BANK_TYPE NONE\n";
+  cfg += "MINIMUM_BET " + std::to_string(min_bet) + "\n";
+  cfg += "MAXIMUM_BET " + std::to_string(max_bet) + "\n";
+  cfg += "FAKE_PLAY ON\n";
+  cfg += extra;
+  return cfg;
+}
+
+// A session planned hand by hand: the hold pattern of each hand, and
+// what the door will deal for it (Draw Poker, no Double Up offered).
+struct PlannedSession {
+  std::vector<unsigned> holds;
+  std::vector<e2e::PlayedHand> hands;
+  int32_t profit = 0;
+  bool royal = false;
+};
+
+inline PlannedSession plan_session(e2e::DeckModel& model,
+                                   const std::vector<unsigned>& holds,
+                                   int wager) {
+  PlannedSession s;
+  s.holds = holds;
+  for (unsigned held : holds) {
+    e2e::PlayedHand h = model.play(held);
+    s.hands.push_back(h);
+    s.profit += (pay_multiplier(GAME_DRAW_POKER, h.final_rank) - 1) * wager;
+    if (h.final_rank == HAND_ROYAL_FLUSH) s.royal = true;
+  }
+  return s;
+}
+
+// Plays a planned session from the session prompt: each hand dealt,
+// held and drawn.  Stops short of the session's Q.  False when the door
+// did not answer as expected.
+inline bool play_hands(e2e::DoorRun& run, const PlannedSession& s) {
+  for (unsigned held : s.holds) {
+    if (!run.send_wait("P", HOLD_PROMPT, 15000)) return false;
+    std::string keys = e2e::hold_keys(held) + "D";
+    if (!run.send_wait(keys, SESSION_PROMPT, 15000)) return false;
+  }
+  return true;
+}
+
+// Reads a HOLDDRAW.DAT image; false unless it is whole.
+inline bool read_record(const std::string& path, GameData* out) {
+  std::string bytes = slurp(path);
+  if (bytes.size() != sizeof(GameData)) return false;
+  std::memcpy(out, bytes.data(), sizeof(GameData));
+  return out->version == GAME_DATA_VERSION;
+}
+
+inline std::string field(const char* f, size_t n) {
+  return std::string(f, strnlen(f, n));
+}
+
+}  // namespace proof
