@@ -53,9 +53,11 @@ uint16_t arrow(uint8_t final) {
 // The key of a finished CSI sequence (ESC [ params final), or 0.
 uint16_t csi_key(const KeyDecoder* d, uint8_t final) {
   if (final != '~') return arrow(final);
+  // A parameter past any key's number stops growing (a long run of digits
+  // must not overflow) and names no key.
   int p = 0;
   for (int i = 2; i < d->len && d->seq[i] >= '0' && d->seq[i] <= '9'; ++i) {
-    p = p * 10 + (d->seq[i] - '0');
+    if (p < 1000) p = p * 10 + (d->seq[i] - '0');
   }
   switch (p) {
     case 1:
