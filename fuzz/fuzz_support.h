@@ -32,8 +32,16 @@ inline void setup_once() {
   static int done = 0;
   if (done) return;
   done = 1;
-  char tmpl[] = "/tmp/holddraw-fuzz-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) abort();
+  // HOLDDRAW_FUZZ_DIR names a parent directory (fuzz/run-all gives one it
+  // removes afterwards); otherwise in memory where there is such a file
+  // system, since the saves flush to disk.
+  std::string parent = "/dev/shm";
+  if (const char* given = getenv("HOLDDRAW_FUZZ_DIR")) parent = given;
+  std::string shm = parent + "/holddraw-fuzz-XXXXXX";
+  char tmp[] = "/tmp/holddraw-fuzz-XXXXXX";
+  char* dir = mkdtemp(shm.data());
+  if (dir == nullptr) dir = mkdtemp(tmp);
+  if (dir == nullptr || chdir(dir) != 0) abort();
   platform_set_exit_hook(exit_hook);
   clock_use_fake(1773144000);  // a March noon
 }

@@ -21,8 +21,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game_data_reset();
   game_data_lock_reset();
   user_info_reset();
-  script_link_reset();
+  // A caller on a scripted line, the kit switched on as at start-up; the
+  // line drops once the screens have taken the keys given, so no wait
+  // outlasts the input.
   console_init(80, 25);
+  script_link_reset();
+  script_kbd_reset();
+  command_line = CommandLine{};
+  command_line.link = LINK_SCRIPT;
+  const DoorCtlSlot on[] = {CTL_LOCAL_OUTPUT, CTL_LOCAL_INPUT,
+                            CTL_REMOTE_OUTPUT, CTL_REMOTE_INPUT, CTL_ANSI};
+  for (DoorCtlSlot slot : on) door_ctl(255, slot);
+  door_ctl(10, CTL_IDLE_LIMIT);
+  door_ctl(1, CTL_COM_PORT);
+  time_end = static_cast<int32_t>(clock_now() + 60 * 60);
+  fossil_init("HOLDDRAW.LOG");
   std::snprintf(user_info.user_name, sizeof user_info.user_name, "%s",
                 "Fuzz Caller");
   play_state.session_profit = size > 0 ? static_cast<int8_t>(data[0]) : 0;
@@ -31,12 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_GUARDED(update_after_session());
   if (fuzz::last_exit_code == -1) {
     // Screens end on a key: give one for each.
-    script_link_input("xxx", 3);
+    script_link_input("xx", 2);
+    script_link_hangup();
     FUZZ_GUARDED(show_statistics());
     FUZZ_GUARDED(show_top_scores());
   } else if (fuzz::last_exit_code != 5) {
     abort();
   }
+  link_close();
   game_data_lock_reset();
   std::remove("HOLDDRAW.DAT");
   fuzz::clear_log();
