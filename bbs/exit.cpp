@@ -125,7 +125,10 @@ void door_exit() {
     show_prompt(PROMPT_MESSAGE);
     door_gotoxy(reason->column, PROMPT_ROW);
     door_printf("%s", reason->message);
-    clock_sleep_ms(REASON_PAUSE_MS);
+    // The message stays up for two seconds; a caller who hung up reads
+    // nothing more and the BBS waits for the node, so the carrier exit
+    // goes on at once.
+    if (reason->slot != CTL_EXIT_CARRIER) clock_sleep_ms(REASON_PAUSE_MS);
   } else {
     cut_to_event();
   }
