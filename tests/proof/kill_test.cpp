@@ -4,7 +4,6 @@
 // one door directory.  After every kill the record loads as the old or the
 // new one, each bulletin is the old or the new complete file, and the exit
 // record is the BBS's own or the door's complete one.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,36 +23,6 @@ using e2e::DoorRun;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 
-// The process id of the door DoorRun started in dir: our child whose
-// working directory it is.
-pid_t door_pid(const std::string& dir) {
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return -1;
-  pid_t found = -1;
-  while (struct dirent* e = readdir(proc)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (pid <= 0) continue;
-    std::string stat =
-        proof::slurp("/proc/" + std::string(e->d_name) + "/stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) != 1) continue;
-    if (ppid != getpid()) continue;
-    char cwd[512];
-    std::string link = "/proc/" + std::string(e->d_name) + "/cwd";
-    ssize_t n = readlink(link.c_str(), cwd, sizeof cwd - 1);
-    if (n <= 0) continue;
-    cwd[n] = 0;
-    if (dir == cwd) {
-      found = pid;
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
-}
-
 // The bulletins a record makes, written by the door's own code.
 std::pair<std::string, std::string> bulletins_for(const GameData& d) {
   proof::TempDir dir;
@@ -69,12 +38,6 @@ std::pair<std::string, std::string> bulletins_for(const GameData& d) {
   write_bulletins();
   game_data_lock_reset();
   return {proof::slurp(dir.file("B.ASC")), proof::slurp(dir.file("B.ANS"))};
-}
-
-int16_t left_field(const std::string& rec) {
-  return static_cast<int16_t>(
-      static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT]) |
-      (static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT + 1]) << 8));
 }
 
 struct Tally {
@@ -112,7 +75,7 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
     ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT, 15000));
     ASSERT_TRUE(proof::play_hands(run, s));
     ASSERT_TRUE(run.send_wait("Q", "Press A", 15000));
-    pid_t pid = door_pid(run.dir());
+    pid_t pid = proof::door_pid(run.dir());
     ASSERT_GT(pid, 0);
     // The rest runs without waiting for the caller: the key ends the
     // session (save, bulletins), Q and Y leave the door (exit record).
@@ -161,7 +124,7 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
     ASSERT_EQ(exit_after.size(), exit_before.size()) << "a short exit record";
     bool exit_written = exit_after != exit_before;
     if (exit_written) {
-      ASSERT_EQ(left_field(exit_after), 60 + s.profit);
+      ASSERT_EQ(proof::exit_minutes_left(exit_after), 60 + s.profit);
       for (size_t i = 0; i < exit_after.size(); i++) {
         bool owned = (i >= e2e::EXIT_V1_USED && i < e2e::EXIT_V1_USED + 2u) ||
                      (i >= e2e::EXIT_V1_LEFT && i < e2e::EXIT_V1_LEFT + 2u) ||

@@ -4,7 +4,9 @@
 // shared record back.  Built on the end-to-end runner (e2e/door_run.h).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,6 +134,43 @@ inline bool read_record(const std::string& path, GameData* out) {
   if (bytes.size() != sizeof(GameData)) return false;
   std::memcpy(out, bytes.data(), sizeof(GameData));
   return out->version == GAME_DATA_VERSION;
+}
+
+// The process id of the door a DoorRun started in dir: our child whose
+// working directory it is (the runner keeps the id to itself).
+inline pid_t door_pid(const std::string& dir) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  pid_t found = -1;
+  while (struct dirent* e = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::string base = "/proc/" + std::string(e->d_name);
+    std::string stat = slurp(base + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) != 1) continue;
+    if (ppid != getpid()) continue;
+    char cwd[512];
+    ssize_t n = readlink((base + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    if (n <= 0) continue;
+    cwd[n] = 0;
+    if (dir == cwd) {
+      found = pid;
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// The minutes-left field of a layout-1 exit record.
+inline int16_t exit_minutes_left(const std::string& rec) {
+  if (rec.size() < static_cast<size_t>(e2e::EXIT_V1_LEFT + 2)) return -32768;
+  return static_cast<int16_t>(
+      static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT]) |
+      (static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT + 1]) << 8));
 }
 
 inline std::string field(const char* f, size_t n) {
