@@ -123,6 +123,7 @@ struct Launch {
   std::string dir;      // files already there; empty: a new directory
   int minutes = 60;
   std::string trace;  // when set: run under strace, reads and writes to it
+  int speed = 0;      // when set: the door's clock runs this many times fast
 };
 
 // One running door and what it has sent on each side.
@@ -218,6 +219,10 @@ bool start_door(Door& d, const Launch& l) {
     args.push_back("--no-sysop-console");
   }
   std::vector<std::string> envs = {"TZ=UTC", "PATH=/usr/bin:/bin"};
+  if (l.speed > 0) {
+    envs.push_back("FAKETIME=+0 x" + std::to_string(l.speed));
+    envs.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIB);
+  }
   if (l.frozen) {
     envs.push_back("FAKETIME=2026-12-22 02:00:00");
     envs.push_back("DONT_FAKE_MONOTONIC=1");
@@ -337,11 +342,6 @@ bool wait_text(Door& d, const std::string& text, size_t from,
       timeout_ms);
 }
 
-bool wait_sysop_text(Door& d, const std::string& text, int timeout_ms) {
-  return wait_until(
-      d, [&] { return d.sys.find(text) != std::string::npos; }, timeout_ms);
-}
-
 void send_keys(Door& d, const std::string& keys) {
   if (d.keys >= 0 && write(d.keys, keys.data(), keys.size()) < 0) return;
 }
@@ -376,25 +376,24 @@ bool fake_mode_on(Door& d) {
 
 struct ProcStat {
   int64_t cpu_ns = 0;  // time on a CPU
-  int64_t runs = 0;    // times the scheduler put it on a CPU (wake-ups)
+  long sleeps = 0;     // sleeps ended by an event or timeout (wake-ups)
 };
-
-ProcStat proc_stat(pid_t pid) {
-  ProcStat s;
-  std::string t = read_file("/proc/" + std::to_string(pid) + "/schedstat");
-  long long cpu = 0, wait = 0, runs = 0;
-  if (sscanf(t.c_str(), "%lld %lld %lld", &cpu, &wait, &runs) == 3) {
-    s.cpu_ns = cpu;
-    s.runs = runs;
-  }
-  return s;
-}
 
 long proc_field(pid_t pid, const char* file, const char* key) {
   std::string t = read_file("/proc/" + std::to_string(pid) + "/" + file);
   size_t at = t.find(key);
   if (at == std::string::npos) return -1;
   return atol(t.c_str() + at + strlen(key));
+}
+
+ProcStat proc_stat(pid_t pid) {
+  ProcStat s;
+  std::string t = read_file("/proc/" + std::to_string(pid) + "/schedstat");
+  long long cpu = 0, wait = 0, runs = 0;
+  if (sscanf(t.c_str(), "%lld %lld %lld", &cpu, &wait, &runs) == 3)
+    s.cpu_ns = cpu;
+  s.sleeps = proc_field(pid, "status", "voluntary_ctxt_switches:");
+  return s;
 }
 
 long write_calls(pid_t pid) {
@@ -696,6 +695,19 @@ void bench_response(const std::vector<Side>& all, int cycles) {
           side.name.c_str(), doors, percentile(all_us, 0.5) / 1000,
           percentile(all_us, 0.99) / 1000, percentile(all_us, 1.0) / 1000,
           all_us.size());
+      // The same by key of the cycle: which screens the slow ones are.
+      printf("          by key (median/p99 ms):");
+      for (size_t k = 0; k < CYCLE_LEN; k++) {
+        std::vector<double> v;
+        for (Walker& w : walkers) {
+          for (size_t i = k; i < w.us.size(); i += CYCLE_LEN)
+            v.push_back(w.us[i]);
+        }
+        printf("%s %s %.2f/%.2f", k % 6 == 0 ? "\n           " : "",
+               CYCLE_KEYS[k], percentile(v, 0.5) / 1000,
+               percentile(v, 0.99) / 1000);
+      }
+      printf("\n");
     }
   }
 }
@@ -757,7 +769,7 @@ void idle_one(const Side& side, const IdleCase& c, int seconds, IdleResult* r) {
   ProcStat b = proc_stat(d.pid);
   int64_t w1 = now_ns(CLOCK_REALTIME);
   r->cpu_ms = ms_of(b.cpu_ns - a.cpu_ns);
-  r->wakes = static_cast<double>(b.runs - a.runs);
+  r->wakes = static_cast<double>(b.sleeps - a.sleeps);
   // Each minute change must reach the status line's clock soon after.
   const int64_t minute = 60000000000LL;
   for (int64_t m = (w0 / minute + 1) * minute; m + 2000000000LL < w1;
@@ -772,12 +784,18 @@ void idle_one(const Side& side, const IdleCase& c, int seconds, IdleResult* r) {
     }
     if (lag < 0 || lag > r->worst_lag_ms) r->worst_lag_ms = lag < 0 ? 1e9 : lag;
   }
-  // The caller hangs up: the door must notice without a key.
-  d.sys.clear();
+  // The caller hangs up: the door must notice without a key, show why
+  // for its two-second pause, and end.
   int64_t h0 = now_ns();
   shutdown(d.line, SHUT_RDWR);
-  if (wait_sysop_text(d, "dropped carrier", 5000))
-    r->carrier_ms = ms_of(now_ns() - h0);
+  for (int i = 0; i < 1000; i++) {
+    if (waitpid(d.pid, nullptr, WNOHANG) == d.pid) {
+      r->carrier_ms = ms_of(now_ns() - h0);
+      d.pid = -1;
+      break;
+    }
+    pump(d, 10);
+  }
   r->ok = true;
   stop_door(d);
 }
@@ -794,15 +812,31 @@ void time_limit_one(const Side& side, double* seconds_taken) {
   stop_door(d);
 }
 
+// An idle caller at the menu on a clock 30 times fast (its waits shortened
+// alike): the door must end the call after ten idle minutes.
+constexpr int IDLE_SPEED = 30;
+void idle_limit_one(const Side& side, double* door_minutes) {
+  Door d;
+  Launch l;
+  l.binary = side.binary;
+  l.speed = IDLE_SPEED;
+  int64_t t0 = now_ns();
+  if (start_door(d, l) && wait_text(d, "Inactivity", 0, 60000))
+    *door_minutes = ms_of(now_ns() - t0) * IDLE_SPEED / 60000.0;
+  stop_door(d);
+}
+
 void bench_idle(const std::vector<Side>& all, int seconds) {
   printf(
       "\n== Idle: a door waiting for a key for %d s, sysop's terminal on a pty "
       "==\n",
       seconds);
   printf(
-      "(CPU and wake-ups from /proc/PID/schedstat; every case runs at once)\n");
+      "(CPU from /proc/PID/schedstat, wake-ups from /proc/PID/status; every "
+      "case runs at once)\n");
   std::vector<IdleResult> results(all.size() * std::size(IDLE_CASES));
   std::vector<double> limits(all.size(), -1);
+  std::vector<double> idle_exits(all.size(), -1);
   std::vector<std::thread> threads;
   for (size_t s = 0; s < all.size(); s++) {
     for (size_t c = 0; c < std::size(IDLE_CASES); c++) {
@@ -811,6 +845,9 @@ void bench_idle(const std::vector<Side>& all, int seconds) {
         idle_one(all[s], IDLE_CASES[c], seconds, r);
       });
     }
+    double* idle_out = &idle_exits[s];
+    threads.emplace_back(
+        [&all, s, idle_out] { idle_limit_one(all[s], idle_out); });
     if (seconds >= 60) {
       double* out = &limits[s];
       threads.emplace_back([&all, s, out] { time_limit_one(all[s], out); });
@@ -818,7 +855,8 @@ void bench_idle(const std::vector<Side>& all, int seconds) {
   }
   for (std::thread& t : threads) t.join();
   printf("  %-9s %-15s %9s %8s %9s %8s %14s %13s\n", "build", "waiting at",
-         "cpu ms", "% core", "wakes", "wakes/s", "clock lag ms", "hang-up ms");
+         "cpu ms", "% core", "wakes", "wakes/s", "clock lag ms",
+         "hang-up->exit");
   for (size_t s = 0; s < all.size(); s++) {
     for (size_t c = 0; c < std::size(IDLE_CASES); c++) {
       const IdleResult& r = results[s * std::size(IDLE_CASES) + c];
@@ -837,11 +875,10 @@ void bench_idle(const std::vector<Side>& all, int seconds) {
     }
   }
   printf(
-      "  (clock lag: latest status-line redraw after a minute change, with the "
-      "count "
-      "of changes;\n   hang-up: caller's socket shut to \"dropped carrier\" on "
-      "the "
-      "sysop's screen)\n");
+      "  (wakes: voluntary context switches, each a sleep that ended; clock "
+      "lag: latest\n   status-line redraw after a minute change, with the "
+      "count of changes;\n   hang-up->exit: caller's socket shut to the "
+      "door's end, ms, with the 2 s pause\n   that shows the reason)\n");
   for (size_t s = 0; s < all.size(); s++) {
     if (limits[s] < 0 && seconds < 60) continue;
     printf(
@@ -849,6 +886,12 @@ void bench_idle(const std::vector<Side>& all, int seconds) {
         "after "
         "%.2f s\n",
         all[s].name.c_str(), limits[s]);
+  }
+  for (size_t s = 0; s < all.size(); s++) {
+    printf(
+        "  %-9s idle caller at the menu, clock %dx fast: \"Exiting Due To "
+        "Inactivity\" after %.2f door minutes (limit 10)\n",
+        all[s].name.c_str(), IDLE_SPEED, idle_exits[s]);
   }
 }
 
