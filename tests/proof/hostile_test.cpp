@@ -98,19 +98,16 @@ TEST(Hostile, IgnoredBytesByTheMegabyteChangeNothing) {
     size_t mark = run.mark();
     double rate = flood(run, noise(random, bytes));
     fed += bytes + 64 * 1024;
+    run.settle(200);
+    EXPECT_EQ(run.output().substr(mark), "")
+        << "the ignored bytes drew something";
     // The next real key is still taken, after all of the noise.
-    std::string probe = p.ready == proof::HOLD_PROMPT ? "D" : "T";
-    std::string answer =
-        p.ready == proof::HOLD_PROMPT ? proof::SESSION_PROMPT : "Press Any Key";
-    ASSERT_TRUE(run.wait_output(answer, run.mark(), 1) ||
-                run.send_wait(probe, answer, 30000))
+    bool hold = p.ready == proof::HOLD_PROMPT;
+    ASSERT_TRUE(run.send_wait(hold ? "D" : "T",
+                              hold ? proof::SESSION_PROMPT : "Press Any Key",
+                              30000))
         << run.screen().dump();
     long after = rss_kb(pid);
-    std::string during = run.output().substr(mark);
-    size_t answer_at = during.find("\x1b");
-    EXPECT_EQ(during.substr(0, answer_at == std::string::npos ? 0 : answer_at),
-              "")
-        << "the ignored bytes drew something";
     EXPECT_LT(after - before, 2048) << "kB grown over the flood";
     std::printf(
         "[ figures  ] %s: %zu ignored bytes at %.0f bytes/s, rss %ld "
