@@ -899,7 +899,10 @@ void bench_idle(const std::vector<Side>& all, int seconds) {
 
 void bench_memory(const std::vector<Side>& all) {
   printf("\n== Memory: one door over a 10,000-key session (loopback TCP) ==\n");
+  // The baseline's memory is the same program's; at its pace (a write per
+  // byte) the session would take minutes, so only the door plays it.
   for (const Side& side : all) {
+    if (&side != &all.front()) break;
     Walker w;
     Launch l;
     l.binary = side.binary;
