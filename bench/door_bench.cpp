@@ -659,8 +659,8 @@ void bench_response(const std::vector<Side>& all, int cycles) {
       "==\n");
   printf(
       "(cycle of %zu keys: menu, top scores, statistics, odds, play screen, "
-      "deal, "
-      "draw, session end; %d cycles per door, every door driven at once)\n",
+      "deal, draw, session end, the menu after the session's save; %d "
+      "cycles per door, every door driven at once)\n",
       CYCLE_LEN, cycles);
   for (const Side& side : all) {
     for (int doors : {1, 32}) {
@@ -695,6 +695,19 @@ void bench_response(const std::vector<Side>& all, int cycles) {
           side.name.c_str(), doors, percentile(all_us, 0.5) / 1000,
           percentile(all_us, 0.99) / 1000, percentile(all_us, 1.0) / 1000,
           all_us.size());
+      // Without the key that ends a session, whose screen waits for the
+      // data file and the bulletins to reach the disk.
+      std::vector<double> no_save;
+      for (Walker& w : walkers) {
+        for (size_t i = 0; i < w.us.size(); i++) {
+          if (i % CYCLE_LEN != CYCLE_LEN - 1) no_save.push_back(w.us[i]);
+        }
+      }
+      printf(
+          "          keys that write no file: median %7.3f ms  p99 %7.3f ms  "
+          "max %7.3f ms\n",
+          percentile(no_save, 0.5) / 1000, percentile(no_save, 0.99) / 1000,
+          percentile(no_save, 1.0) / 1000);
       // The same by key of the cycle: which screens the slow ones are.
       printf("          by key (median/p99 ms):");
       for (size_t k = 0; k < CYCLE_LEN; k++) {
@@ -784,8 +797,7 @@ void idle_one(const Side& side, const IdleCase& c, int seconds, IdleResult* r) {
     }
     if (lag < 0 || lag > r->worst_lag_ms) r->worst_lag_ms = lag < 0 ? 1e9 : lag;
   }
-  // The caller hangs up: the door must notice without a key, show why
-  // for its two-second pause, and end.
+  // The caller hangs up: the door must notice without a key and end.
   int64_t h0 = now_ns();
   shutdown(d.line, SHUT_RDWR);
   for (int i = 0; i < 1000; i++) {
@@ -878,7 +890,8 @@ void bench_idle(const std::vector<Side>& all, int seconds) {
       "  (wakes: voluntary context switches, each a sleep that ended; clock "
       "lag: latest\n   status-line redraw after a minute change, with the "
       "count of changes;\n   hang-up->exit: caller's socket shut to the "
-      "door's end, ms, with the 2 s pause\n   that shows the reason)\n");
+      "door's end, ms; the baseline never\n   sleeps, so it has no wakes "
+      "and redraws at once)\n");
   for (size_t s = 0; s < all.size(); s++) {
     if (limits[s] < 0 && seconds < 60) continue;
     printf(
