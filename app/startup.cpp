@@ -1,6 +1,7 @@
 // The start-up sequence, in its fixed order: identity texts, door console
 // switches, configuration, drop and exit files, the sysop's screen, the
 // link, the game data and its month, the ANSI check, then the main menu.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -79,8 +80,17 @@ static void take_door32_link() {
 }
 
 int format_status_banner(char* out, size_t out_len) {
-  return std::snprintf(out, out_len, "%s V%s, %s %s, by %s", id_product,
-                       id_version, id_credit1, id_credit2, id_maker);
+  // Formatted in full first (the identity texts fit 200 bytes with room to
+  // spare), then cut to the field, so the cut is plain to see.
+  char full[200];
+  int n = std::snprintf(full, sizeof full, "%s V%s, %s %s, by %s", id_product,
+                        id_version, id_credit1, id_credit2, id_maker);
+  if (out_len > 0) {
+    size_t k = std::min(std::strlen(full), out_len - 1);
+    std::memcpy(out, full, k);
+    out[k] = '\0';
+  }
+  return n;
 }
 
 // Every subsystem's state as a run begins: the control table (with the

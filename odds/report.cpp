@@ -120,7 +120,7 @@ void odds_print_result(FILE* out, uint16_t game_type, const char* table_name,
 void odds_print_double_up(FILE* out, const OddsResult* r) {
   DoubleUpOdds fresh;
   odds_double_up(nullptr, 0, &fresh);
-  char ev[64];
+  char ev[100];
   fraction_text(2 * fresh.higher + fresh.equal, fresh.pairs, ev, sizeof ev);
   std::fprintf(out, "  Double Up, one double-or-nothing attempt on a win W:\n");
   std::fprintf(out,
@@ -275,7 +275,7 @@ void odds_print_hand(FILE* out, const OddsTables* t, const uint8_t cards[5],
     uint64_t pay = odds_hold_pay(&holds, m, pays);
     uint64_t draws = odds_hold_draws(t->deck_size, m);
     char ev[48];
-    char exact[64];
+    char exact[100];
     decimal_text(pay, draws, 6, ev, sizeof ev);
     fraction_text(pay, draws, exact, sizeof exact);
     std::fprintf(out, "  %-16s %-14s %-12llu %s\n", hold, ev,
