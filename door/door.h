@@ -58,6 +58,9 @@ void door_cls();
 void door_color(int code);
 char* center_text(int width, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// Sends what is queued for the caller and redraws the sysop's screen now,
+// before slow work that does not wait for a key.
+void door_flush();
 // Inside an escape operation, puts the local switch back as it was before
 // the sequence (for an exit that starts in the middle of one).
 void restore_local_output();

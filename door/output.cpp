@@ -118,3 +118,8 @@ char* center_text(int width, const char* format, ...) {
   center_buffer[pad + keep] = '\0';
   return center_buffer;
 }
+
+void door_flush() {
+  link_flush();
+  console_present();
+}

@@ -172,8 +172,12 @@ void play_session() {
   show_prompt(PROMPT_CLEAR);
   if (play_state.session_hands == 0) return;  // nothing to tell or record
 
+  // The result is recorded while the caller reads the closing message: the
+  // caller sees it at once, and a hang-up or time-out during that last key
+  // wait can no longer keep the session out of the score tables.
   show_session_result();
+  door_flush();
+  update_after_session();
   uint8_t key = 0;
   door_getkey(&key);
-  update_after_session();
 }

@@ -195,7 +195,7 @@ TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
     EXPECT_EQ(door.screen().fg(door.screen().find(22, want), 22), k.color);
     ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
 
-    // Recorded once the caller has read the message.
+    // Recorded by the time the caller has read the message.
     GameData data = {};
     std::string bytes = door.run.read_file("HOLDDRAW.DAT");
     ASSERT_EQ(bytes.size(), sizeof data);
@@ -206,6 +206,38 @@ TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
     EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find(name), std::string::npos);
     EXPECT_TRUE(door.run.exists("HOLDDRAW.ANS"));
   }
+}
+
+// A caller who hangs up while the closing message waits for its key is in
+// the score tables all the same: the session is recorded before that wait.
+TEST(Session, HangUpAtTheClosingMessageStillRecordsTheSession) {
+  int seed = 0;
+  for (; seed < 65536; seed++) {
+    DeckModel m(static_cast<uint16_t>(seed), GAME_DRAW_POKER);
+    if (pay_multiplier(GAME_DRAW_POKER, m.play(0).final_rank) == 0) break;
+  }
+  ASSERT_LT(seed, 65536);
+  const int wager = 7;
+  DoorFiles files;
+  files.min_bet = wager;
+  SessionDoor door(e2e::time_for_seed(BASE, static_cast<uint16_t>(seed)),
+                   files);
+  ASSERT_TRUE(door.ready);
+  ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("q", "Press A"));
+  door.run.hang_up();
+  EXPECT_EQ(door.run.wait_exit(), 1);
+
+  GameData data = {};
+  std::string bytes = door.run.read_file("HOLDDRAW.DAT");
+  ASSERT_EQ(bytes.size(), sizeof data);
+  std::memcpy(&data, bytes.data(), sizeof data);
+  EXPECT_EQ(data.month_profit, -wager);
+  EXPECT_STREQ(data.worst_name[0], "Test Caller");
+  EXPECT_EQ(data.worst_profit[0], -wager);
+  EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find("Test Caller"),
+            std::string::npos);
 }
 
 // The first seed from 0 on whose first hand, drawn without holds, pays
