@@ -58,6 +58,12 @@ extern const uint32_t identity_table_sum;
 extern const char MENU_KEYS[];
 // A key as compared by the menus: a to z turned to A to Z.
 uint8_t upper_key(uint8_t key);
+// Waits for one of keys (upper-cased), as the main menu and the session
+// prompt do: a requested sysop chat runs first and redraw() draws the
+// screen again after it, a due time warning is shown with prompt_kind,
+// and a sysop function key only ends the key read, not the wait.
+uint8_t wait_for_choice(const char* keys, int16_t prompt_kind,
+                        void (*redraw)());
 // Draws the menu screen on a cleared screen; ends on a black background.
 void draw_main_menu();
 // Acts on one menu key; returns the key, which is Q only when the caller

@@ -15,10 +15,6 @@ uint8_t upper_key(uint8_t key) {
   return key >= 'a' && key <= 'z' ? (uint8_t)(key - 'a' + 'A') : key;
 }
 
-static int is_menu_key(uint8_t key) {
-  return key != 0 && std::strchr(MENU_KEYS, key) != nullptr;
-}
-
 // One option row: the letter after 14 spaces, the cyan separator, the text.
 static void option_row(int color, char letter) {
   door_color(color);
@@ -153,25 +149,29 @@ uint8_t menu_dispatch(uint8_t key) {
   return key;
 }
 
-// Waits for a menu key, starting a requested sysop chat and showing any
-// due time warning before each wait.
-static uint8_t wait_menu_key() {
+uint8_t wait_for_choice(const char* keys, int16_t prompt_kind,
+                        void (*redraw)()) {
   uint8_t key = 0;
   door_ctl(255, CTL_RETURN_ON_SYSOP_KEY);
-  while (!is_menu_key(key)) {
+  while (key == 0 || std::strchr(keys, key) == nullptr) {
     if (door_ctl(DOOR_CTL_QUERY, CTL_CHAT_REQUESTED)) {
       door_ctl(0, CTL_RETURN_ON_SYSOP_KEY);
       sysop_chat();
       door_ctl(255, CTL_RETURN_ON_SYSOP_KEY);
-      door_cls();
-      draw_main_menu();
+      redraw();
     }
-    warn_time_left(PROMPT_MENU);
+    warn_time_left(prompt_kind);
     door_getkey(&key);
     key = upper_key(key);
   }
   door_ctl(0, CTL_RETURN_ON_SYSOP_KEY);
   return key;
+}
+
+// After a chat the menu is drawn again on a cleared screen.
+static void redraw_menu() {
+  door_cls();
+  draw_main_menu();
 }
 
 void main_menu() {
@@ -183,6 +183,6 @@ void main_menu() {
       draw_main_menu();
       show_prompt(PROMPT_MENU);
     }
-    key = menu_dispatch(wait_menu_key());
+    key = menu_dispatch(wait_for_choice(MENU_KEYS, PROMPT_MENU, redraw_menu));
   } while (key != 'Q');
 }

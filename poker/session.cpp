@@ -13,10 +13,6 @@
 
 const char SESSION_KEYS[] = "QPTCOS";
 
-static int is_session_key(uint8_t key) {
-  return key != 0 && std::strchr(SESSION_KEYS, key) != nullptr;
-}
-
 void draw_play_header() {
   door_color(32);
   door_color(40);
@@ -56,26 +52,6 @@ void change_bet() {
   play_state.wager = (uint16_t)wager;
   play_state.default_wager = (uint16_t)wager;
   show_prompt(PROMPT_CLEAR);
-}
-
-// Waits for a session key, starting a requested sysop chat (which leaves
-// the play screen redrawn without cards) and showing due time warnings.
-static uint8_t wait_session_key() {
-  uint8_t key = 0;
-  door_ctl(255, CTL_RETURN_ON_SYSOP_KEY);
-  while (!is_session_key(key)) {
-    if (door_ctl(DOOR_CTL_QUERY, CTL_CHAT_REQUESTED)) {
-      door_ctl(0, CTL_RETURN_ON_SYSOP_KEY);
-      sysop_chat();
-      door_ctl(255, CTL_RETURN_ON_SYSOP_KEY);
-      draw_play_screen();
-    }
-    warn_time_left(PROMPT_SESSION);
-    door_getkey(&key);
-    key = upper_key(key);
-  }
-  door_ctl(0, CTL_RETURN_ON_SYSOP_KEY);
-  return key;
 }
 
 // The closing message on row 22, by the sign of the session's result.
@@ -165,7 +141,11 @@ static void redraw_after(uint8_t key) {
 
 void play_session() {
   draw_play_screen();
-  for (uint8_t key = wait_session_key(); key != 'Q'; key = wait_session_key()) {
+  // After a chat the play screen is drawn again, without the cards.
+  for (uint8_t key =
+           wait_for_choice(SESSION_KEYS, PROMPT_SESSION, draw_play_screen);
+       key != 'Q';
+       key = wait_for_choice(SESSION_KEYS, PROMPT_SESSION, draw_play_screen)) {
     session_dispatch(key);
     redraw_after(key);
   }
