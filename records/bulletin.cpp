@@ -21,19 +21,12 @@ const char* profit_sgr(int32_t profit) {
 }
 
 void write_rows(FILE* f, int ansi, int best) {
-  for (int s = 0; s < SCORE_SHOWN; s++) {
-    const char* field = best ? game_data.top_name[s] : game_data.worst_name[s];
-    if (field[0] == 0) break;
-    int32_t profit = best ? game_data.top_profit[s] : game_data.worst_profit[s];
-    char name[SCORE_NAME_SIZE];
-    char date[SCORE_DATE_SIZE];
-    copy_field_text(field, SCORE_NAME_SIZE, name, sizeof name);
-    copy_field_text(best ? game_data.top_date[s] : game_data.worst_date[s],
-                    SCORE_DATE_SIZE, date, sizeof date);
-    int game = best ? game_data.top_game[s] : game_data.worst_game[s];
-    if (ansi) std::fputs(profit_sgr(profit), f);
-    std::fprintf(f, "         %2d      %-20s  %5ld     %s  %s\n\r", s + 1, name,
-                 static_cast<long>(profit), date, game_name(game));
+  ScoreRow row;
+  for (int s = 0; s < SCORE_SHOWN && score_row(best, s, &row) == 0; s++) {
+    if (ansi) std::fputs(profit_sgr(row.profit), f);
+    std::fprintf(f, "         %2d      %-20s  %5ld     %s  %s\n\r", s + 1,
+                 row.name, static_cast<long>(row.profit), row.date,
+                 game_name(row.game));
   }
 }
 

@@ -170,6 +170,16 @@ void entry_name(char* out, size_t out_len);
 // for showing to callers: at most size bytes, each control byte (below 32,
 // or 127) shown as a space, cut to out_len - 1.
 void copy_field_text(const char* field, size_t size, char* out, size_t out_len);
+// One place of a monthly table as shown to callers, fields cleaned.
+struct ScoreRow {
+  char name[SCORE_NAME_SIZE];
+  char date[SCORE_DATE_SIZE];
+  int32_t profit;
+  int game;
+};
+// Fills row with place (0-based) of the best table (best != 0) or the worst
+// one.  0, or 1 when the place is empty.
+int score_row(int best, int place, ScoreRow* row);
 // Enters play_state's session (session_profit, game_type, fake_mode) for
 // user_name into both monthly tables, the all-time records (not in fake
 // mode) and the profit totals.  Works in memory only; call it between
@@ -184,4 +194,3 @@ void record_session();
 // half-written bulletin.  A bulletin that cannot be written is skipped
 // silently and the other one is still written.
 void write_bulletins();
-

@@ -172,3 +172,17 @@ void record_session() {
   game_data.total_profit = add_clamped(game_data.total_profit, profit);
   game_data.month_profit = add_clamped(game_data.month_profit, profit);
 }
+
+int score_row(int best, int place, ScoreRow* row) {
+  const char* name =
+      best ? game_data.top_name[place] : game_data.worst_name[place];
+  if (name[0] == 0) return 1;
+  copy_field_text(name, SCORE_NAME_SIZE, row->name, sizeof row->name);
+  copy_field_text(
+      best ? game_data.top_date[place] : game_data.worst_date[place],
+      SCORE_DATE_SIZE, row->date, sizeof row->date);
+  row->profit =
+      best ? game_data.top_profit[place] : game_data.worst_profit[place];
+  row->game = best ? game_data.top_game[place] : game_data.worst_game[place];
+  return 0;
+}
