@@ -168,7 +168,7 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
           proof::field(d.top_name[0], SCORE_NAME_SIZE) == "Earlier Winner" ||
               proof::field(d.top_name[1], SCORE_NAME_SIZE) == "Earlier Winner",
           true);
-      EXPECT_NE(d.total_profit, 0);
+      EXPECT_NE(proof::num(d.total_profit), 0);
       if (c.bytes.size() >= sizeof(GameData)) {
         EXPECT_EQ(proof::field(d.royal_name, SCORE_NAME_SIZE), "Royal Holder");
       }

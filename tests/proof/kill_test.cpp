@@ -58,7 +58,11 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
   GameData last = {};
   bool have_record = false;
   std::string last_asc, last_ans;
-  int64_t window_us = 0;  // measured by the first, unkilled run
+  // The kills fall at random within a window that starts as long as the
+  // first, unkilled run took to finish, and then follows the door's pace:
+  // a kill that came after the end shortens it, one before the save
+  // lengthens it, so the kills keep landing in every stage.
+  int64_t window_us = 0;
   for (int k = 0; k <= kills; k++) {
     uint16_t seed = static_cast<uint16_t>(7 + 131 * k);
     DeckModel model(seed, GAME_DRAW_POKER);
@@ -106,8 +110,8 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
     bool recorded =
         has && (!have_record || std::memcmp(&now, &last, sizeof now) != 0);
     if (recorded) {
-      ASSERT_EQ(now.month_profit, before + s.profit);
-      ASSERT_EQ(now.total_profit, before + s.profit);
+      ASSERT_EQ(proof::num(now.month_profit), before + s.profit);
+      ASSERT_EQ(proof::num(now.total_profit), before + s.profit);
     } else if (have_record) {
       ASSERT_TRUE(has) << "the record vanished";
     }
@@ -137,14 +141,17 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
     }
     if (k > 0) {
       bool bulletins_new = asc == want.first && ans == want.second;
-      if (!recorded)
+      if (!recorded) {
         tally.before_save++;
-      else if (!bulletins_new)
+        window_us = window_us * 11 / 10 + 1;
+      } else if (!bulletins_new) {
         tally.before_bulletins++;
-      else if (!exit_written)
+      } else if (!exit_written) {
         tally.before_exit++;
-      else
+      } else {
         tally.after_exit++;
+        window_us = window_us * 9 / 10;
+      }
     }
     if (has) {
       last = now;

@@ -268,15 +268,15 @@ TEST(Nodes, SixteenDoorsEndingTogetherLoseNoUpdate) {
     best = std::max(best, s.profit);
     worst = std::min(worst, s.profit);
   }
-  EXPECT_EQ(d.month_profit, sum) << "a session's profit was lost";
-  EXPECT_EQ(d.total_profit, sum);
+  EXPECT_EQ(proof::num(d.month_profit), sum) << "a session's profit was lost";
+  EXPECT_EQ(proof::num(d.total_profit), sum);
   expect_table(d, all, true);
   expect_table(d, all, false);
-  EXPECT_EQ(d.best_ever_profit, std::max(best, 0));
-  EXPECT_EQ(d.worst_ever_profit, std::min(worst, 0));
+  EXPECT_EQ(proof::num(d.best_ever_profit), std::max(best, 0));
+  EXPECT_EQ(proof::num(d.worst_ever_profit), std::min(worst, 0));
   ASSERT_FALSE(last_royal.empty());
   EXPECT_EQ(proof::field(d.royal_name, SCORE_NAME_SIZE), last_royal);
-  EXPECT_EQ(d.royal_game, GAME_DRAW_POKER);
+  EXPECT_EQ(proof::num(d.royal_game), GAME_DRAW_POKER);
 
   auto want = bulletins_for(d);
   EXPECT_EQ(proof::slurp(shared.file("HOLDDRAW.ASC")), want.first);

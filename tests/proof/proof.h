@@ -173,6 +173,12 @@ inline int16_t exit_minutes_left(const std::string& rec) {
       (static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT + 1]) << 8));
 }
 
+// A packed record field by value (a check must not bind a reference to
+// it: the field may be misaligned).
+inline int64_t num(int64_t v) {
+  return v;
+}
+
 inline std::string field(const char* f, size_t n) {
   return std::string(f, strnlen(f, n));
 }
