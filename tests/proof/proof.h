@@ -5,6 +5,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@
 #include "records/records.h"
 
 namespace proof {
+
+// A door that ends while the caller still types must not end the test:
+// writes to its closed line fail instead of raising SIGPIPE.
+inline const bool sigpipe_ignored = (signal(SIGPIPE, SIG_IGN), true);
 
 constexpr char MENU_PROMPT[] = "Please choose an option : ";
 constexpr char SESSION_PROMPT[] =
