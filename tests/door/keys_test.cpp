@@ -303,7 +303,8 @@ TEST_F(KeysTest, HangUpWhileWaitingStartsTheCarrierExit) {
         door_getkey(&key);
       },
       testing::ExitedWithCode(1),
-      "exit=1 time_up=0 event=0 idle=0 carrier=255 at=09:05:32");
+      // No pause after the message: nobody is left on the line to read it.
+      "exit=1 time_up=0 event=0 idle=0 carrier=255 at=09:05:30");
 }
 
 struct GetlineCase {
