@@ -78,13 +78,13 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
         << "kill " << k << ": " << run.stderr_text() << run.screen().dump();
     ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT, 15000));
     ASSERT_TRUE(proof::play_hands(run, s));
-    ASSERT_TRUE(run.send_wait("Q", "Press A", 15000));
     pid_t pid = proof::door_pid(run.dir());
     ASSERT_GT(pid, 0);
-    // The rest runs without waiting for the caller: the key ends the
-    // session (save, bulletins), Q and Y leave the door (exit record).
+    // The rest runs without waiting for the caller: Q ends the session
+    // (its message, the save, the bulletins), x answers the message, Q and
+    // Y leave the door (the exit record).
     auto sent_at = std::chrono::steady_clock::now();
-    run.send("xQY");
+    run.send("QxQY");
     if (k == 0) {
       ASSERT_EQ(run.wait_exit(15000), 1);
       window_us = std::chrono::duration_cast<std::chrono::microseconds>(
