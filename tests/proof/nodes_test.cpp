@@ -194,6 +194,24 @@ TEST(Nodes, SixteenDoorsEndingTogetherLoseNoUpdate) {
   const int rounds = 2 * proof::scale();
   proof::TempDir shared;
   ASSERT_FALSE(shared.path().empty());
+  // Last month's record: the sixteen doors of the first round start the
+  // new month together, and it must be started once only.
+  const int32_t OLD_TOTAL = 1000;
+  {
+    GameData old = {};
+    old.version = GAME_DATA_VERSION;
+    old.total_profit = OLD_TOTAL;
+    old.month_profit = 500;
+    old.table_month = 1;  // February
+    for (int i = 0; i < SCORE_RANKED; i++) {
+      std::snprintf(old.top_name[i], SCORE_NAME_SIZE, "February Player");
+      old.top_profit[i] = 900 - i;
+      std::snprintf(old.worst_name[i], SCORE_NAME_SIZE, "February Player");
+      old.worst_profit[i] = -900 + i;
+    }
+    std::ofstream out(shared.file("HOLDDRAW.DAT"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&old), sizeof old);
+  }
   unsigned held_a = 0, held_b = 0;
   uint16_t royal_a = royal_seed(0, &held_a);
   uint16_t royal_b = royal_seed(1, &held_b);
@@ -269,7 +287,8 @@ TEST(Nodes, SixteenDoorsEndingTogetherLoseNoUpdate) {
     worst = std::min(worst, s.profit);
   }
   EXPECT_EQ(proof::num(d.month_profit), sum) << "a session's profit was lost";
-  EXPECT_EQ(proof::num(d.total_profit), sum);
+  EXPECT_EQ(proof::num(d.total_profit), OLD_TOTAL + sum);
+  EXPECT_EQ(proof::num(d.table_month), 2) << "March";
   expect_table(d, all, true);
   expect_table(d, all, false);
   EXPECT_EQ(proof::num(d.best_ever_profit), std::max(best, 0));
