@@ -113,14 +113,5 @@ int write_exitinfo(const char* path) {
   if (door_ctl(DOOR_CTL_QUERY, CTL_CHAT_HELD) != 0) image[layout->chat_at] = 0;
 
   size_t put = std::fwrite(image, 1, layout->size, f);
-  int bad = put != layout->size || std::fflush(f) != 0;
-  if (std::fclose(f) != 0) bad = 1;
-  if (!bad && sync_file(temp)) bad = 1;
-  if (!bad && std::rename(temp, path) != 0) bad = 1;
-  if (bad) {
-    std::remove(temp);
-    return 1;
-  }
-  sync_parent_dir(path);
-  return 0;
+  return commit_replacement(f, put != layout->size, temp, path);
 }

@@ -1,9 +1,10 @@
 // Making finished files durable: flushing a file's data and a directory's
 // entries to the disk, so a file renamed into place survives a crash whole.
-// What is written and when it is renamed is the callers' business.
+// What is written is the callers' business; putting it in place is here.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -34,4 +35,17 @@ int sync_parent_dir(const char* path) {
   int bad = fsync(fd) != 0;
   close(fd);
   return bad ? 1 : 0;
+}
+
+int commit_replacement(FILE* f, int bad, const char* temp, const char* path) {
+  if (std::ferror(f) || std::fflush(f) != 0) bad = 1;
+  if (std::fclose(f) != 0) bad = 1;
+  if (!bad && sync_file(temp)) bad = 1;
+  if (!bad && std::rename(temp, path) != 0) bad = 1;
+  if (bad) {
+    std::remove(temp);
+    return 1;
+  }
+  sync_parent_dir(path);
+  return 0;
 }

@@ -329,6 +329,11 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
 int sync_file(const char* path);
 // Flushes the directory that holds path, so a rename into it is on disk.
 int sync_parent_dir(const char* path);
+// Puts a finished replacement in place: closes f (written at temp; bad is
+// nonzero when writing it already failed), flushes it to disk, renames it
+// over path and flushes the directory.  0, or 1 with temp removed and path
+// untouched.
+int commit_replacement(FILE* f, int bad, const char* temp, const char* path);
 
 /* exit.cpp: the end of the process */
 

@@ -63,16 +63,7 @@ int write_bulletin(const char* path, int ansi) {
   FILE* f = share_open(temp, "wt", SHARE_DENY_ALL, &denied);
   if (!f) return 1;
   write_content(f, ansi);
-  int bad = std::ferror(f) || std::fflush(f) != 0;
-  if (std::fclose(f) != 0) bad = 1;
-  if (!bad && sync_file(temp)) bad = 1;
-  if (!bad && std::rename(temp, path) != 0) bad = 1;
-  if (bad) {
-    std::remove(temp);
-    return 1;
-  }
-  sync_parent_dir(path);
-  return 0;
+  return commit_replacement(f, 0, temp, path);
 }
 
 }  // namespace

@@ -44,16 +44,7 @@ int replace_file(const char* target) {
   FILE* f = share_open(temp, "wb", SHARE_DENY_ALL, &denied);
   if (!f) return 2;
   size_t put = std::fwrite(&game_data, 1, sizeof game_data, f);
-  int bad = put != sizeof game_data || std::fflush(f) != 0;
-  if (std::fclose(f) != 0) bad = 1;
-  if (!bad && sync_file(temp)) bad = 1;
-  if (!bad && std::rename(temp, target) != 0) bad = 1;
-  if (bad) {
-    std::remove(temp);
-    return 1;
-  }
-  sync_parent_dir(target);
-  return 0;
+  return commit_replacement(f, put != sizeof game_data, temp, target);
 }
 
 }  // namespace
