@@ -58,6 +58,9 @@ extern const uint32_t identity_table_sum;
 extern const char MENU_KEYS[];
 // A key as compared by the menus: a to z turned to A to Z.
 uint8_t upper_key(uint8_t key);
+// Reads keys until one of accepted comes (compared upper-cased; others are
+// ignored without a sound) and returns it upper-cased.
+uint8_t read_choice(const char* accepted);
 // Waits for one of keys (upper-cased), as the main menu and the session
 // prompt do: a requested sysop chat runs first and redraw() draws the
 // screen again after it, a due time warning is shown with prompt_kind,

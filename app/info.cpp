@@ -172,12 +172,7 @@ const AboutGroup about_groups[] = {
 uint8_t ask_more() {
   door_color(31);
   door_printf("\n\rMore [Yes/no] :");
-  for (;;) {
-    uint8_t key = 0;
-    door_getkey(&key);
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
-    if (key == 'Y' || key == 'N' || key == 13) return key;
-  }
+  return read_choice("YN\r");
 }
 
 void show_instructions() {

@@ -15,6 +15,15 @@ uint8_t upper_key(uint8_t key) {
   return key >= 'a' && key <= 'z' ? (uint8_t)(key - 'a' + 'A') : key;
 }
 
+uint8_t read_choice(const char* accepted) {
+  uint8_t key = 0;
+  for (;;) {
+    door_getkey(&key);
+    key = upper_key(key);
+    if (key != 0 && std::strchr(accepted, key) != nullptr) return key;
+  }
+}
+
 // One option row: the letter after 14 spaces, the cyan separator, the text.
 static void option_row(int color, char letter) {
   door_color(color);
@@ -82,13 +91,7 @@ static int confirm_quit() {
   door_color(31);
   door_gotoxy(1, 22);
   door_printf("%s", center_text(80, "Really Quit %s [y/N] : ", id_product));
-  uint8_t key = 0;
-  for (;;) {
-    door_getkey(&key);
-    key = upper_key(key);
-    if (key == 'Y') return 1;
-    if (key == 'N' || key == '\r') return 0;
-  }
+  return read_choice("YN\r") == 'Y';
 }
 
 uint8_t menu_dispatch(uint8_t key) {

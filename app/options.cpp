@@ -6,13 +6,7 @@
 
 // Reads keys until Y, N or Enter; 1 for Y.  Enter means no here.
 static int ask_yes_no_default_no() {
-  uint8_t key = 0;
-  for (;;) {
-    door_getkey(&key);
-    key = upper_key(key);
-    if (key == 'Y') return 1;
-    if (key == 'N' || key == '\r') return 0;
-  }
+  return read_choice("YN\r") == 'Y';
 }
 
 void explain_fake_mode() {

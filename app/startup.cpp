@@ -19,15 +19,9 @@ void ansi_check() {
   door_printf("%s V%s Requires ANSI colour capabilities\n\r", id_product,
               id_version);
   door_printf("Would you like to use them anyway [Y/n]");
-  uint8_t key = 0;
-  for (;;) {
-    door_getkey(&key);
-    key = upper_key(key);
-    if (key == 'N') {
-      door_printf("\n\r\n\rReturning you to the BBS...");
-      door_exit();
-    }
-    if (key == 'Y' || key == '\r') break;
+  if (read_choice("YN\r") == 'N') {
+    door_printf("\n\r\n\rReturning you to the BBS...");
+    door_exit();
   }
   door_cls();
   door_ctl(255, CTL_ANSI);

@@ -2,7 +2,6 @@
 // the deal, the hold loop, the draw, a royal flush recorded in the game
 // data, the Double Up game and the settling of the caller's time.  The
 // session loop around it and the card pictures belong to others.
-#include <cstring>
 
 #include "app/app.h"
 #include "door/door.h"
@@ -29,16 +28,6 @@ static void deal_into(Hand& hand, int p) {
 static void draw_hand_card(int p) {
   draw_card(card_column(p), PLAY_ROW_CARDS, current.hand.values[p],
             current.hand.suits[p]);
-}
-
-// Reads keys until one of accepted (compared upper-cased) comes.
-static uint8_t wait_for(const char* accepted) {
-  uint8_t key = 0;
-  for (;;) {
-    door_getkey(&key);
-    key = upper_key(key);
-    if (key != 0 && std::strchr(accepted, key) != nullptr) return key;
-  }
 }
 
 // A message centred on row 22 in a colour.
@@ -69,7 +58,7 @@ static int refuse_short_time() {
 static void hold_cards() {
   for (;;) {
     show_prompt(PROMPT_HOLD);
-    uint8_t key = wait_for("12345D\r");
+    uint8_t key = read_choice("12345D\r");
     show_prompt(PROMPT_CLEAR);
     if (key == 'D' || key == '\r') return;
     int p = key - '0';
@@ -95,7 +84,7 @@ static void draw_replacements() {
 int32_t play_double_up(int32_t win) {
   show_prompt(PROMPT_CLEAR);
   row_message(31, "Would You like to try and Double your winnings [y/N]");
-  if (wait_for("YN\r") != 'Y') return win;
+  if (read_choice("YN\r") != 'Y') return win;
 
   static const int cleared_rows[] = {PLAY_ROW_HOLDING, PLAY_ROW_RESULT,
                                      PLAY_ROW_WAGER};
@@ -119,7 +108,7 @@ int32_t play_double_up(int32_t win) {
   door_color(40);
   show_prompt(PROMPT_CLEAR);
   row_message(31, "Choose a card with a higher value, ACE's are high, (2-5)");
-  int k = wait_for("2345") - '0';
+  int k = read_choice("2345") - '0';
   erase_card(card_column(k), PLAY_ROW_CARDS);
   draw_card(card_column(k), PLAY_ROW_CARDS, cards.values[k], cards.suits[k]);
 
