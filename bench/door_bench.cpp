@@ -16,7 +16,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -268,6 +270,15 @@ bool start_door(Door& d, const Launch& l) {
   return true;
 }
 
+// A door killed outright leaves libfaketime's per-process shared memory
+// segment and semaphore behind; a later door given the same process number
+// would fail to start.
+void forget_faketime(long pid) {
+  std::string n = std::to_string(pid);
+  shm_unlink(("/faketime_shm_" + n).c_str());
+  sem_unlink(("/faketime_sem_" + n).c_str());
+}
+
 void stop_door(Door& d) {
   if (d.pid > 0) {
     // Under strace the door is strace's child: end it first, so that
@@ -278,9 +289,11 @@ void stop_door(Door& d) {
       kill(static_cast<pid_t>(kid), SIGKILL);
       for (int i = 0; i < 200 && waitpid(d.pid, nullptr, WNOHANG) == 0; i++)
         usleep(10000);
+      forget_faketime(kid);
     }
     kill(d.pid, SIGKILL);
     waitpid(d.pid, nullptr, 0);
+    forget_faketime(d.pid);
     d.pid = -1;
   }
   if (d.keys != d.line) close_fd(d.keys);

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <semaphore.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -194,6 +196,7 @@ class DoorRun {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
+      forget_faketime(pid_);
     }
     close_fd(to_door_);
     close_fd(from_door_);
@@ -452,6 +455,7 @@ class DoorRun {
           int status = 0;
           pid_t r = waitpid(pid_, &status, WNOHANG);
           if (r != pid_) return false;
+          forget_faketime(pid_);
           pid_ = -1;
           code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
           return true;
@@ -468,6 +472,16 @@ class DoorRun {
   std::string stderr_text() const { return read_file("stderr.txt"); }
 
  private:
+  // libfaketime names a shared memory segment and a semaphore after the
+  // process and removes them when it exits; a door killed outright leaves
+  // them behind, and the next door given the same process number would
+  // then fail to start.  Called once the door is reaped.
+  static void forget_faketime(pid_t pid) {
+    std::string n = std::to_string(static_cast<long>(pid));
+    shm_unlink(("/faketime_shm_" + n).c_str());
+    sem_unlink(("/faketime_sem_" + n).c_str());
+  }
+
   static int64_t now_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
