@@ -87,6 +87,7 @@ int read_exitinfo(const char* path) {
 
 int write_exitinfo(const char* path) {
   if (settings.no_exitinfo) return 0;
+  if (path[0] == '\0') return 1;  // no exit file named: nothing to replace
   struct tm local {};
   clock_local(clock_now(), &local);
   char stamp[16];
