@@ -6,18 +6,18 @@
 
 namespace {
 
-struct OpenSpec {
+struct OpenWay {
   const char* mode;
   ShareMode share;
 };
 
-const OpenSpec open_specs[] = {
+const OpenWay open_ways[] = {
     {"rb", SHARE_DENY_NONE},   // OPEN_READ
     {"wb", SHARE_DENY_WRITE},  // OPEN_WRITE
     {"wt", SHARE_DENY_ALL},    // OPEN_TEXT_WRITE
     {"at", SHARE_DENY_ALL},    // OPEN_TEXT_APPEND
 };
-static_assert(sizeof open_specs / sizeof open_specs[0] == OPEN_TEXT_APPEND + 1);
+static_assert(sizeof open_ways / sizeof open_ways[0] == OPEN_TEXT_APPEND + 1);
 
 }  // namespace
 
@@ -29,20 +29,20 @@ FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join) {
   // A path that does not fit is refused, never cut.
   if (len < 0 || len >= static_cast<int>(sizeof path)) return nullptr;
 
-  const OpenSpec& spec = open_specs[kind];
+  const OpenWay& way = open_ways[kind];
   int denied = 0;
   if (kind == OPEN_READ) {
-    FILE* f = share_open(path, spec.mode, spec.share, &denied);
-    if (f == nullptr) f = share_open(name, spec.mode, spec.share, &denied);
+    FILE* f = share_open(path, way.mode, way.share, &denied);
+    if (f == nullptr) f = share_open(name, way.mode, way.share, &denied);
     return f;
   }
 
   int64_t start = clock_monotonic_ms();
   for (;;) {
     if (clock_monotonic_ms() - start >= SHARED_RETRY_WINDOW_MS) return nullptr;
-    FILE* f = share_open(path, spec.mode, spec.share, &denied);
+    FILE* f = share_open(path, way.mode, way.share, &denied);
     if (f != nullptr) return f;
-    f = share_open(name, spec.mode, spec.share, &denied);
+    f = share_open(name, way.mode, way.share, &denied);
     if (f != nullptr) return f;
     // Only a refusal of the bare name is worth waiting for.
     if (!denied) return nullptr;

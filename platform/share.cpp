@@ -25,7 +25,7 @@ constexpr off_t LOCK_ACCESS_WRITE = LOCK_BASE + 2;
 constexpr off_t LOCK_DENY_READ = LOCK_BASE + 3;
 constexpr off_t LOCK_DENY_WRITE = LOCK_BASE + 4;
 
-struct ModeSpec {
+struct ModeParts {
   int read;       // the stream reads
   int write;      // the stream writes
   int truncate;   // emptied once the sharing check has passed
@@ -35,27 +35,27 @@ struct ModeSpec {
   int text;  // DOS text mode ('t')
 };
 
-int parse_mode(const char* mode, ModeSpec* spec) {
-  *spec = ModeSpec{};
+int parse_mode(const char* mode, ModeParts* parts) {
+  *parts = ModeParts{};
   int plus = std::strchr(mode, '+') != nullptr;
-  spec->text = std::strchr(mode, 't') != nullptr;
-  spec->exclusive = std::strchr(mode, 'x') != nullptr;
+  parts->text = std::strchr(mode, 't') != nullptr;
+  parts->exclusive = std::strchr(mode, 'x') != nullptr;
   switch (mode[0]) {
     case 'r':
-      spec->read = 1;
-      spec->write = plus;
+      parts->read = 1;
+      parts->write = plus;
       break;
     case 'w':
-      spec->write = 1;
-      spec->read = plus;
-      spec->truncate = 1;
-      spec->create = 1;
+      parts->write = 1;
+      parts->read = plus;
+      parts->truncate = 1;
+      parts->create = 1;
       break;
     case 'a':
-      spec->write = 1;
-      spec->read = plus;
-      spec->append = 1;
-      spec->create = 1;
+      parts->write = 1;
+      parts->read = plus;
+      parts->append = 1;
+      parts->create = 1;
       break;
     default:
       return 1;
@@ -90,7 +90,7 @@ int held_by_other(int fd, off_t at) {
 // guard.  Readers that deny nothing take the guard shared (they never
 // conflict with each other); everyone else takes it exclusive.  Returns 0
 // when the file may be used, 1 on a sharing conflict.
-int take_share_locks(int fd, const ModeSpec& m, ShareMode share) {
+int take_share_locks(int fd, const ModeParts& m, ShareMode share) {
   int deny_read = share == SHARE_DENY_ALL;
   int deny_write = share != SHARE_DENY_NONE;
   int plain_reader = !m.write && share == SHARE_DENY_NONE;
@@ -201,7 +201,7 @@ int text_close(void* cookie) {
   return rc;
 }
 
-FILE* text_stream(int fd, const ModeSpec& m) {
+FILE* text_stream(int fd, const ModeParts& m) {
   TextFile* t = static_cast<TextFile*>(std::malloc(sizeof(TextFile)));
   if (t == nullptr) return nullptr;
   t->fd = fd;
@@ -229,7 +229,7 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
   int refused = 0;
   if (denied == nullptr) denied = &refused;
   *denied = 0;
-  ModeSpec m;
+  ModeParts m;
   if (path == nullptr || parse_mode(mode, &m) != 0) {
     errno = EINVAL;
     return nullptr;
