@@ -12,7 +12,8 @@ int32_t event_time;
 uint16_t idle_exit_started;
 
 // Every slot starts at 0 except CTL_BRIGHT, as door_reset leaves them.
-[[maybe_unused]] static const bool bright_at_start = (DoorControl[CTL_BRIGHT] = 1, true);
+[[maybe_unused]] static const bool bright_at_start =
+    (DoorControl[CTL_BRIGHT] = 1, true);
 
 static_assert(sizeof(DoorControl) == 87 * sizeof(int16_t),
               "the control table has 87 slots");
