@@ -233,9 +233,10 @@ TEST(Session, HangUpAtTheClosingMessageStillRecordsTheSession) {
   std::string bytes = door.run.read_file("HOLDDRAW.DAT");
   ASSERT_EQ(bytes.size(), sizeof data);
   std::memcpy(&data, bytes.data(), sizeof data);
-  EXPECT_EQ(data.month_profit, -wager);
+  // Packed fields are read by value.
+  EXPECT_EQ(static_cast<long>(data.month_profit), -wager);
   EXPECT_STREQ(data.worst_name[0], "Test Caller");
-  EXPECT_EQ(data.worst_profit[0], -wager);
+  EXPECT_EQ(static_cast<long>(data.worst_profit[0]), -wager);
   EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find("Test Caller"),
             std::string::npos);
 }
