@@ -23,23 +23,6 @@ using e2e::DoorRun;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 
-// The bulletins a record makes, written by the door's own code.
-std::pair<std::string, std::string> bulletins_for(const GameData& d) {
-  proof::TempDir dir;
-  settings_reset();
-  std::snprintf(settings.door_path, sizeof settings.door_path, "%s/",
-                dir.path().c_str());
-  std::snprintf(settings.ascii_score_path, sizeof settings.ascii_score_path,
-                "%s", dir.file("B.ASC").c_str());
-  std::snprintf(settings.ansi_score_path, sizeof settings.ansi_score_path, "%s",
-                dir.file("B.ANS").c_str());
-  init_identity_strings();
-  game_data = d;
-  write_bulletins();
-  game_data_lock_reset();
-  return {proof::slurp(dir.file("B.ASC")), proof::slurp(dir.file("B.ANS"))};
-}
-
 struct Tally {
   int kills = 0;
   int before_save = 0;       // the record still the old one
@@ -118,7 +101,7 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
     // Each bulletin: missing only while it never was written, else the
     // last one or the one of the record now on disk.
     std::pair<std::string, std::string> want =
-        has ? bulletins_for(now) : std::pair<std::string, std::string>{};
+        has ? proof::bulletins_for(now) : std::pair<std::string, std::string>{};
     std::string asc = proof::slurp(shared.file("HOLDDRAW.ASC"));
     std::string ans = proof::slurp(shared.file("HOLDDRAW.ANS"));
     ASSERT_TRUE(asc == last_asc || asc == want.first) << "half a bulletin";

@@ -172,24 +172,6 @@ void expect_table(const GameData& d, const std::vector<Session>& all,
   }
 }
 
-// The bulletins this record makes, written by the door's own code into a
-// directory of their own.
-std::pair<std::string, std::string> bulletins_for(const GameData& d) {
-  proof::TempDir dir;
-  settings_reset();
-  std::snprintf(settings.door_path, sizeof settings.door_path, "%s/",
-                dir.path().c_str());
-  std::snprintf(settings.ascii_score_path, sizeof settings.ascii_score_path,
-                "%s", dir.file("B.ASC").c_str());
-  std::snprintf(settings.ansi_score_path, sizeof settings.ansi_score_path, "%s",
-                dir.file("B.ANS").c_str());
-  init_identity_strings();
-  game_data = d;
-  write_bulletins();
-  game_data_lock_reset();
-  return {proof::slurp(dir.file("B.ASC")), proof::slurp(dir.file("B.ANS"))};
-}
-
 TEST(Nodes, SixteenDoorsEndingTogetherLoseNoUpdate) {
   const int rounds = 2 * proof::scale();
   proof::TempDir shared;
@@ -297,7 +279,7 @@ TEST(Nodes, SixteenDoorsEndingTogetherLoseNoUpdate) {
   EXPECT_EQ(proof::field(d.royal_name, SCORE_NAME_SIZE), last_royal);
   EXPECT_EQ(proof::num(d.royal_game), GAME_DRAW_POKER);
 
-  auto want = bulletins_for(d);
+  auto want = proof::bulletins_for(d);
   EXPECT_EQ(proof::slurp(shared.file("HOLDDRAW.ASC")), want.first);
   EXPECT_EQ(proof::slurp(shared.file("HOLDDRAW.ANS")), want.second);
   EXPECT_FALSE(proof::file_exists(shared.file("HOLDDRAW.ASC.tmp")));

@@ -16,8 +16,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/app.h"
+#include "bbs/bbs.h"
 #include "e2e/deal.h"
 #include "e2e/door_run.h"
 #include "poker/poker.h"
@@ -134,6 +137,24 @@ inline bool play_hands(e2e::DoorRun& run, const PlannedSession& s) {
 }
 
 // Reads a HOLDDRAW.DAT image; false unless it is whole.
+// The bulletins a record makes, written by the door's own code into a
+// directory of their own.
+inline std::pair<std::string, std::string> bulletins_for(const GameData& d) {
+  TempDir dir;
+  settings_reset();
+  std::snprintf(settings.door_path, sizeof settings.door_path, "%s/",
+                dir.path().c_str());
+  std::snprintf(settings.ascii_score_path, sizeof settings.ascii_score_path,
+                "%s", dir.file("B.ASC").c_str());
+  std::snprintf(settings.ansi_score_path, sizeof settings.ansi_score_path, "%s",
+                dir.file("B.ANS").c_str());
+  init_identity_strings();
+  game_data = d;
+  write_bulletins();
+  game_data_lock_reset();
+  return {slurp(dir.file("B.ASC")), slurp(dir.file("B.ANS"))};
+}
+
 inline bool read_record(const std::string& path, GameData* out) {
   std::string bytes = slurp(path);
   if (bytes.size() != sizeof(GameData)) return false;
