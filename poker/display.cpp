@@ -194,7 +194,7 @@ void draw_card_back(int column, int row) {
   door_gotoxy(column, row + 1);
   door_printf("\xBA ");
   door_color(33);
-  door_printf("O");
+  door_printf("%c", CARD_BACK_MARK[0]);
   door_color(36);
   door_printf("\xB0\xB2\xB0\xB2\xB0\xB2 \xBA");
 
@@ -204,7 +204,7 @@ void draw_card_back(int column, int row) {
   door_gotoxy(column, row + 3);
   door_printf("\xBA \xB2\xB0\xB2");
   door_color(33);
-  door_printf("R");
+  door_printf("%c", CARD_BACK_MARK[1]);
   door_color(36);
   door_printf("\xB2\xB0\xB2 \xBA");
 
@@ -214,7 +214,7 @@ void draw_card_back(int column, int row) {
   door_gotoxy(column, row + 5);
   door_printf("\xBA \xB2\xB0\xB2\xB0\xB2\xB0");
   door_color(33);
-  door_printf("V");
+  door_printf("%c", CARD_BACK_MARK[2]);
   door_color(36);
   door_printf(" \xBA");
 

@@ -140,6 +140,8 @@ void draw_card(int column, int row, uint8_t value, uint8_t suit);
 // PC suit glyphs, mode 1 printable stand-ins.
 void draw_card_face(int column, int row, uint8_t value, uint8_t suit,
                     uint8_t mode);
+// The three letters on the diagonal of the card back: this door's mark.
+inline constexpr char CARD_BACK_MARK[] = "HDP";
 // Draws a card back; leaves its colours set (callers select 40 after).
 void draw_card_back(int column, int row);
 // Blanks the card's 11 x 7 area.

@@ -379,7 +379,9 @@ TEST(Hand, DoubleUpOutcomes) {
     EXPECT_EQ(e2e::card_on_screen(s, 9),
               e2e::card_name(deck.values[h.next], deck.suits[h.next]));
     for (int p = 2; p <= 5; p++)
-      EXPECT_EQ(s.cell_text(13 * p - 4 + 2, 7), "O") << p;
+      EXPECT_EQ(s.cell_text(13 * p - 4 + 2, 7),
+                std::string(1, CARD_BACK_MARK[0]))
+          << p;
     EXPECT_EQ(s.span(13, 1, 80), "");
     EXPECT_EQ(s.span(19, 1, 80), "");
     // 1 and D are no choice.

@@ -218,19 +218,21 @@ TEST_F(Table, CardBackAndErase) {
   draw_card_back(56, 5);
   const std::string expected =
       sgr(1) + sgr(44) + sgr(36) + go(56, 5) + TOP +  //
-      go(56, 6) + "\xBA " + sgr(33) + "O" + sgr(36) +
+      go(56, 6) + "\xBA " + sgr(33) + "H" + sgr(36) +
       "\xB0\xB2\xB0\xB2\xB0\xB2 \xBA" +                       //
       go(56, 7) + "\xBA \xB0\xB2\xB0\xB2\xB0\xB2\xB0 \xBA" +  //
-      go(56, 8) + "\xBA \xB2\xB0\xB2" + sgr(33) + "R" + sgr(36) +
+      go(56, 8) + "\xBA \xB2\xB0\xB2" + sgr(33) + "D" + sgr(36) +
       "\xB2\xB0\xB2 \xBA" +                                   //
       go(56, 9) + "\xBA \xB0\xB2\xB0\xB2\xB0\xB2\xB0 \xBA" +  //
-      go(56, 10) + "\xBA \xB2\xB0\xB2\xB0\xB2\xB0" + sgr(33) + "V" + sgr(36) +
+      go(56, 10) + "\xBA \xB2\xB0\xB2\xB0\xB2\xB0" + sgr(33) + "P" + sgr(36) +
       " \xBA" +  //
       go(56, 11) + BOTTOM;
   EXPECT_EQ(sent(), expected);
-  EXPECT_EQ(cells(56, 6, 11), "\xBA O\xB0\xB2\xB0\xB2\xB0\xB2 \xBA");
-  EXPECT_EQ(cells(56, 8, 11), "\xBA \xB2\xB0\xB2R\xB2\xB0\xB2 \xBA");
-  EXPECT_EQ(cells(56, 10, 11), "\xBA \xB2\xB0\xB2\xB0\xB2\xB0V \xBA");
+  EXPECT_EQ(cells(56, 6, 11), "\xBA H\xB0\xB2\xB0\xB2\xB0\xB2 \xBA");
+  EXPECT_EQ(cells(56, 8, 11),
+            "\xBA \xB2\xB0\xB2"
+            "D\xB2\xB0\xB2 \xBA");
+  EXPECT_EQ(cells(56, 10, 11), "\xBA \xB2\xB0\xB2\xB0\xB2\xB0P \xBA");
   // The letters on the diagonal are yellow, the field cyan, all on blue.
   const struct {
     int x, y, fg;
