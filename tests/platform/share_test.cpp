@@ -9,53 +9,12 @@
 #include "bbs/bbs_fixture.h"
 #include "platform/platform.h"
 
+using bbs_test::FileHolder;
 using bbs_test::read_file;
 using bbs_test::ScratchDir;
 using bbs_test::write_file;
 
 namespace {
-
-// A second process that opens a file and holds it until released.
-class Holder {
- public:
-  Holder(const std::string& path, const char* mode, ShareMode share) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      int denied = 0;
-      FILE* f = share_open(path.c_str(), mode, share, &denied);
-      char ok = f != nullptr ? '1' : '0';
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      char c;
-      while (read(release[0], &c, 1) > 0) {
-      }
-      if (f != nullptr) std::fclose(f);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_fd_ = release[1];
-    char ok = 0;
-    held_ = read(ready[0], &ok, 1) == 1 && ok == '1';
-    close(ready[0]);
-  }
-  ~Holder() { release(); }
-  bool held() const { return held_; }
-  void release() {
-    if (release_fd_ >= 0) close(release_fd_);
-    release_fd_ = -1;
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int release_fd_ = -1;
-  bool held_ = false;
-};
 
 struct ShareCase {
   const char* held_mode;
@@ -88,7 +47,10 @@ TEST(ShareOpen, LevelsBetweenTwoProcesses) {
   for (const ShareCase& c : share_cases) {
     SCOPED_TRACE(std::string(c.held_mode) + " held, then " + c.mode);
     write_file(path, "keep");
-    Holder holder(path, c.held_mode, c.held_share);
+    FileHolder holder([&] {
+      int held_denied = 0;
+      return share_open(path.c_str(), c.held_mode, c.held_share, &held_denied);
+    });
     ASSERT_TRUE(holder.held());
     int denied = -1;
     FILE* f = share_open(path.c_str(), c.mode, c.share, &denied);
@@ -110,7 +72,10 @@ TEST(ShareOpen, FreeAgainOnceTheHolderCloses) {
   ScratchDir dir;
   std::string path = dir.file("shared.dat");
   write_file(path, "");
-  Holder holder(path, "wt", SHARE_DENY_ALL);
+  FileHolder holder([&] {
+    int held_denied = 0;
+    return share_open(path.c_str(), "wt", SHARE_DENY_ALL, &held_denied);
+  });
   ASSERT_TRUE(holder.held());
   int denied = 0;
   EXPECT_EQ(share_open(path.c_str(), "rb", SHARE_DENY_NONE, &denied), nullptr);
