@@ -31,26 +31,43 @@ inline void unexpected_exit(int code) {
   fflush(stderr);
 }
 
+// Bytes sent to the scripted caller since the last call.
+inline std::string script_sent() {
+  link_flush();
+  std::vector<char> out(1 << 17);
+  size_t n = script_link_output(out.data(), out.size());
+  script_link_clear_output();
+  return std::string(out.data(), n);
+}
+
+// Switches the door kit on as start-up does, with a scripted caller on
+// COM1 and the scripted sysop keyboard, an 80 x 25 in-memory console and
+// an hour left on the clock as it stands; what the link offers at its open
+// is dropped.
+inline void switch_door_on() {
+  door_reset();
+  console_init(80, 25);
+  script_link_reset();
+  script_kbd_reset();
+  command_line = CommandLine{};
+  command_line.link = LINK_SCRIPT;
+  door_ctl(255, CTL_LOCAL_OUTPUT);
+  door_ctl(255, CTL_LOCAL_INPUT);
+  door_ctl(255, CTL_REMOTE_OUTPUT);
+  door_ctl(255, CTL_REMOTE_INPUT);
+  door_ctl(10, CTL_IDLE_LIMIT);
+  door_ctl(1, CTL_COM_PORT);
+  time_end = static_cast<int32_t>(clock_now() + 60 * 60);
+  fossil_init("HOLDDRAW.LOG");
+  script_sent();
+}
+
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_set_exit_hook(unexpected_exit);
-    door_reset();
-    console_init(80, 25);
     clock_use_fake(DOOR_T0);
-    script_link_reset();
-    script_kbd_reset();
-    command_line = CommandLine{};
-    command_line.link = LINK_SCRIPT;
-    door_ctl(255, CTL_LOCAL_OUTPUT);
-    door_ctl(255, CTL_LOCAL_INPUT);
-    door_ctl(255, CTL_REMOTE_OUTPUT);
-    door_ctl(255, CTL_REMOTE_INPUT);
-    door_ctl(10, CTL_IDLE_LIMIT);
-    door_ctl(1, CTL_COM_PORT);
-    time_end = static_cast<int32_t>(DOOR_T0 + 60 * 60);
-    fossil_init("HOLDDRAW.LOG");
-    sent();  // whatever the link offered at the open
+    switch_door_on();
   }
 
   void TearDown() override {
@@ -58,14 +75,7 @@ class DoorTest : public ::testing::Test {
     clock_use_real();
   }
 
-  // Bytes sent to the caller since the last call.
-  std::string sent() {
-    link_flush();
-    std::vector<char> out(1 << 16);
-    size_t n = script_link_output(out.data(), out.size());
-    script_link_clear_output();
-    return std::string(out.data(), n);
-  }
+  std::string sent() { return script_sent(); }
 
   std::string row(int y) {
     char text[CONSOLE_MAX_WIDTH + 1];

@@ -18,6 +18,7 @@
 #include "app/app.h"
 #include "bbs/bbs.h"
 #include "door/door.h"
+#include "door/door_fixture.h"
 #include "platform/platform.h"
 #include "poker/poker.h"
 #include "records/records.h"
@@ -141,22 +142,8 @@ class ScreenTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    door_reset();
-    console_init(80, 25);
-    script_link_reset();
-    script_kbd_reset();
-    command_line = CommandLine{};
-    command_line.link = LINK_SCRIPT;
-    door_ctl(255, CTL_LOCAL_OUTPUT);
-    door_ctl(255, CTL_LOCAL_INPUT);
-    door_ctl(255, CTL_REMOTE_OUTPUT);
-    door_ctl(255, CTL_REMOTE_INPUT);
-    door_ctl(10, CTL_IDLE_LIMIT);
-    door_ctl(1, CTL_COM_PORT);
+    switch_door_on();
     door_ctl(255, CTL_ANSI);
-    time_end = static_cast<int32_t>(clock_now() + 60 * 60);
-    fossil_init("HOLDDRAW.LOG");
-    sent();
   }
 
   void TearDown() override {
@@ -165,13 +152,7 @@ class ScreenTest : public RecordsTest {
   }
 
   // Bytes sent to the caller since the last call.
-  std::string sent() {
-    link_flush();
-    std::vector<char> out(1 << 17);
-    size_t n = script_link_output(out.data(), out.size());
-    script_link_clear_output();
-    return std::string(out.data(), n);
-  }
+  std::string sent() { return script_sent(); }
 
   void keys(const std::string& typed) {
     script_link_input(typed.data(), typed.size());
