@@ -12,12 +12,11 @@ namespace {
 using e2e::DeckModel;
 using e2e::DoorFiles;
 using e2e::DoorRun;
+using e2e::HOLD_PROMPT;
+using e2e::MENU_PROMPT;
+using e2e::SESSION_PROMPT;
 
 const int64_t START = e2e::utc_time(2026, 5, 4, 18, 30, 0);
-const char MENU_PROMPT[] = "Please choose an option : ";
-const char SESSION_PROMPT[] =
-    "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
-const char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
 
 // Starts a door at the menu and deals one hand; leaves it at the hold
 // prompt.

@@ -37,6 +37,19 @@
 
 namespace e2e {
 
+// The prompts the door waits at, as the caller sees them.
+constexpr char MENU_PROMPT[] = "Please choose an option : ";
+constexpr char SESSION_PROMPT[] =
+    "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
+constexpr char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
+
+// A text without its leading and trailing spaces.
+inline std::string strip(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t i = s.find_first_not_of(' ');
+  return i == std::string::npos ? "" : s.substr(i);
+}
+
 constexpr const char* FAKETIME_LIB =
     "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 

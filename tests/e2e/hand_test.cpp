@@ -17,21 +17,16 @@ namespace {
 using e2e::DeckModel;
 using e2e::DoorFiles;
 using e2e::DoorRun;
+using e2e::HOLD_PROMPT;
+using e2e::MENU_PROMPT;
 using e2e::PlayedHand;
+using e2e::SESSION_PROMPT;
+using e2e::strip;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
-const char MENU_PROMPT[] = "Please choose an option : ";
-const char SESSION_PROMPT[] =
-    "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
-const char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
 const char DOUBLE_QUESTION[] =
     "Would You like to try and Double your winnings [y/N]";
 
-std::string strip(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? "" : s.substr(i);
-}
 int minutes_shown(const e2e::Screen& s) {
   return std::atoi(strip(s.span(3, 38, 46)).c_str());
 }

@@ -10,9 +10,9 @@ namespace {
 
 using e2e::DoorFiles;
 using e2e::DoorRun;
+using e2e::MENU_PROMPT;
 
 const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
-const char MENU_PROMPT[] = "Please choose an option : ";
 
 int16_t word_at(const std::string& rec, int at) {
   return static_cast<int16_t>(static_cast<uint8_t>(rec[at]) |

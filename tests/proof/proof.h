@@ -32,10 +32,9 @@ namespace proof {
 // writes to its closed line fail instead of raising SIGPIPE.
 inline const bool sigpipe_ignored = (signal(SIGPIPE, SIG_IGN), true);
 
-constexpr char MENU_PROMPT[] = "Please choose an option : ";
-constexpr char SESSION_PROMPT[] =
-    "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
-constexpr char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
+using e2e::HOLD_PROMPT;
+using e2e::MENU_PROMPT;
+using e2e::SESSION_PROMPT;
 constexpr char DOUBLE_QUESTION[] =
     "Would You like to try and Double your winnings [y/N]";
 
