@@ -13,6 +13,29 @@ using e2e::DoorRun;
 const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 const int HANDLE = 7;
 
+// Points the configuration at a DOOR32.SYS for a caller on the given
+// comm type (1 serial, 2 telnet) and descriptor, from the BBS software.
+void write_door32(DoorRun& run, int comm, const std::string& software) {
+  run.write_files(DoorFiles{});
+  std::string cfg = run.read_file("HOLDDRAW.CFG");
+  cfg.replace(cfg.find("DORINFO1.DEF"), 12, "DOOR32.SYS");
+  run.write_file("HOLDDRAW.CFG", cfg);
+  std::string lines[] = {std::to_string(comm),
+                         std::to_string(HANDLE),
+                         "38400",
+                         software,
+                         "1",
+                         "Test Caller",
+                         "Tester",
+                         "100",
+                         "60",
+                         "1",
+                         "1"};
+  std::string drop;
+  for (const std::string& l : lines) drop += l + "\r\n";
+  run.write_file("DOOR32.SYS", drop);
+}
+
 TEST(Door32, TheSocketNamedInTheDropFileIsTheCallersLine) {
   struct Case {
     const char* software;
@@ -21,19 +44,7 @@ TEST(Door32, TheSocketNamedInTheDropFileIsTheCallersLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.software);
     DoorRun run(START);
-    run.write_files(DoorFiles{});
-    std::string cfg = run.read_file("HOLDDRAW.CFG");
-    cfg.replace(cfg.find("DORINFO1.DEF"), 12, "DOOR32.SYS");
-    run.write_file("HOLDDRAW.CFG", cfg);
-    std::string lines[] = {"2",      std::to_string(HANDLE),
-                           "38400",  c.software,
-                           "1",      "Test Caller",
-                           "Tester", "100",
-                           "60",     "1",
-                           "1"};
-    std::string drop;
-    for (const std::string& l : lines) drop += l + "\r\n";
-    run.write_file("DOOR32.SYS", drop);
+    write_door32(run, 2, c.software);
     run.caller_on_socket(HANDLE);
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_NONE, false));
     ASSERT_TRUE(run.wait_output("Please choose an option : ", 0))
@@ -50,19 +61,7 @@ TEST(Door32, TheSocketNamedInTheDropFileIsTheCallersLine) {
 
 TEST(Door32, TheSerialLineNamedInTheDropFileIsTheCallersLine) {
   DoorRun run(START);
-  run.write_files(DoorFiles{});
-  std::string cfg = run.read_file("HOLDDRAW.CFG");
-  cfg.replace(cfg.find("DORINFO1.DEF"), 12, "DOOR32.SYS");
-  run.write_file("HOLDDRAW.CFG", cfg);
-  std::string lines[] = {"1",      std::to_string(HANDLE),
-                         "38400",  "Test BBS Software",
-                         "1",      "Test Caller",
-                         "Tester", "100",
-                         "60",     "1",
-                         "1"};
-  std::string drop;
-  for (const std::string& l : lines) drop += l + "\r\n";
-  run.write_file("DOOR32.SYS", drop);
+  write_door32(run, 1, "Test BBS Software");
   run.caller_on_serial(HANDLE);
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_NONE, false));
   ASSERT_TRUE(run.wait_output("Please choose an option : ", 0))
