@@ -50,7 +50,8 @@ void draw_record(const char* title, const char* name_field, int32_t profit,
 
 void draw_places(int best) {
   ScoreRow row;
-  for (int s = 0; s < SCORE_SHOWN && score_row(best, s, &row) == 0; s++) {
+  for (int s = 0; s < SCORE_SHOWN; s++) {
+    if (score_row(best, s, &row) != 0) continue;  // an empty place
     door_color(profit_color(row.profit));
     door_printf("         %2d      %-20s  %5ld     %s  %s\n\r", s + 1, row.name,
                 static_cast<long>(row.profit), row.date, game_name(row.game));

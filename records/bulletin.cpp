@@ -21,8 +21,11 @@ const char* profit_sgr(int32_t profit) {
 }
 
 void write_rows(FILE* f, int ansi, int best) {
+  // Every filled place of the five: a damaged or hand-edited table may
+  // leave a gap, and the places after it still count.
   ScoreRow row;
-  for (int s = 0; s < SCORE_SHOWN && score_row(best, s, &row) == 0; s++) {
+  for (int s = 0; s < SCORE_SHOWN; s++) {
+    if (score_row(best, s, &row) != 0) continue;
     if (ansi) std::fputs(profit_sgr(row.profit), f);
     std::fprintf(f, "         %2d      %-20s  %5ld     %s  %s\n\r", s + 1,
                  row.name, static_cast<long>(row.profit), row.date,

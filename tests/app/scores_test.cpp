@@ -185,6 +185,33 @@ TEST_F(ScoresTest, TopScoresShowTheFirstFivePlacesOfBothTables) {
   }
 }
 
+TEST_F(ScoresTest, TopScoresShowFilledPlacesAfterAnEmptyFirstPlace) {
+  fill_record();
+  for (int i : {1, 2}) {
+    set_text(game_data.top_name[i], SCORE_NAME_SIZE,
+             ("Player " + std::to_string(i)).c_str());
+    game_data.top_profit[i] = 10 - i;
+    set_text(game_data.top_date[i], SCORE_DATE_SIZE, " 9:05, 10th");
+    game_data.top_game[i] = GAME_DRAW_POKER;
+  }
+  keys("x");
+  show_top_scores();
+  std::vector<ShownLine> lines = shown_lines(sent());
+  const std::string want[] = {
+      centred("Top 5 Scores for the month of November"),
+      "          2      Player 1                  9      9:05, 10th  Draw "
+      "Poker",
+      "          3      Player 2                  8      9:05, 10th  Draw "
+      "Poker",
+      "",
+      centred("Worst 5 Scores for the month of November"),
+      centred("Press Any Key To Continue"),
+  };
+  ASSERT_EQ(lines.size(), 5 + std::size(want));
+  for (size_t i = 0; i < std::size(want); i++)
+    EXPECT_EQ(lines[5 + i].text, want[i]) << "line " << 5 + i;
+}
+
 struct OddsRow {
   const char* hand;
   int pays;

@@ -124,6 +124,25 @@ TEST_F(BulletinTest, OnlyTheFirstFivePlacesAndLongNamesWhole) {
   EXPECT_EQ(got.find("          6      "), std::string::npos);
 }
 
+TEST_F(BulletinTest, AnEmptyFirstPlaceStillShowsTheFilledPlacesAfterIt) {
+  game_data.table_month = 3;
+  add_entry(1, 1, "Second", 12, " 9:05, 10th", GAME_DRAW_POKER);
+  add_entry(1, 2, "Third", 4, " 9:06, 10th", GAME_WILD_POKER);
+  add_entry(0, 4, "Fifth", -9, " 9:07, 10th", GAME_DOUBLE_UP);
+  write_bulletins();
+  std::string expect = dos(
+      std::string("\f\n\r") + TITLE + CREDIT + COLUMNS +
+      "                   Top 5 Scores for the month of April\n\r"
+      "          2      Second                   12      9:05, 10th  Draw "
+      "Poker\n\r"
+      "          3      Third                     4      9:06, 10th  Wild "
+      "Poker\n\r"
+      "\n\r                  Worst 5 Scores for the month of April\n\r"
+      "          5      Fifth                    -9      9:07, 10th  Double "
+      "Up\n\r");
+  EXPECT_EQ(plain(), expect);
+}
+
 TEST_F(BulletinTest, AnUnwritableAnsiPathStillLeavesACompletePlainFile) {
   game_data.table_month = 2;
   add_entry(1, 0, "Test Caller", 25, " 9:05, 10th", GAME_DEUCES_WILD);
