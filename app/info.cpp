@@ -73,7 +73,7 @@ const Page pages[INSTRUCTION_PAGES - 1] = {
         "is not a winning hand in Deuces Wild."}},
       {"Jacks or Better",
        {"A pair of jacks, queens, kings or aces. A lower pair does not pay,",
-        "and no pair at all is a winner in Deuces Wild or Wild Poker."}},
+        "and in Deuces Wild and Wild Poker no single pair pays at all."}},
       {"Multiple Winners",
        {"A hand that fits several of these categories is paid by the one",
         "with the highest payout: a straight flush is never paid as a "

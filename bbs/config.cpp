@@ -121,18 +121,24 @@ void apply_line(ConfigElement* head, char* line, int cut) {
   char* p = line;
   while (*p && !in_alphabet(*p)) ++p;
   if (!*p) return;
-  char* key = p;
-  while (in_alphabet(*p)) ++p;
-  char* key_end = p;
+  // The key is copied out: a value may follow it without a gap
+  // (DOOR_PATH/tmp), so no byte of the line can end it in place.
+  char key[sizeof(ConfigEntry{}.name) + 1];
+  size_t key_len = 0;
+  for (; in_alphabet(*p); ++p)
+    if (key_len + 1 < sizeof key) key[key_len++] = *p;
+  key[key_len] = 0;  // a cut key is longer than any name: no match
   while (*p && !value_start(*p)) ++p;
   const char* value = p;
-  *key_end = 0;
 
   for (ConfigElement* e = head; e != nullptr && e->entry != nullptr;
        e = e->next) {
     ConfigEntry* entry = e->entry;
     if (!same_word(entry->name, key)) continue;
     if (entry->kind == CFG_NUMBER) {
+      // A number starts at its first alphabet character: "MINIMUM_BET .5"
+      // is 5, as "MINIMUM_BET -5" is.
+      while (*value && !in_alphabet(*value)) ++value;
       entry->number = leading_number(value);
     } else {
       size_t len = std::strlen(value);

@@ -90,8 +90,10 @@ void read_dorinfo_lines(char (*line)[LINE_LEN], UserInfo* info) {
   copy_name(info->user_city, sizeof info->user_city, line[8]);
   // "COM1": the port number starts at the fourth character.
   int32_t port = std::strlen(line[3]) > 3 ? read_number(line[3] + 3) : 0;
-  door_ctl(static_cast<int16_t>(port), CTL_COM_PORT);
-  door_ctl(static_cast<int16_t>(read_number(line[9])), CTL_ANSI);
+  // Stored directly: through door_ctl a value of 250 would only read the
+  // slot (COM250 would run as local use, graphics 250 as no ANSI).
+  DoorControl[CTL_COM_PORT] = static_cast<int16_t>(port);
+  DoorControl[CTL_ANSI] = static_cast<int16_t>(read_number(line[9]));
   info->security = read_number(line[10]);
   set_time_left(static_cast<int16_t>(read_number(line[11])));
 }

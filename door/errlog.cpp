@@ -73,9 +73,9 @@ void log_error(int kind, const char* name, const char* format, ...) {
     sysop_message("%s V%s Error :\n", id_product, id_version);
     sysop_message("%s\n", message);
   }
-  fprintf(log, "%2.2d:%2.2d:%2.2d %2.2d-%2.2d-%2.2d    %s\n", local.tm_hour,
+  fprintf(log, "%2.2d:%2.2d:%2.2d %2.2d-%2.2d-%4.4d    %s\n", local.tm_hour,
           local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
-          local.tm_year, message);
+          local.tm_year + 1900, message);
   fclose(log);
 
   if (kind == LOG_FATAL) fossil_deinit();

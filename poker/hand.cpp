@@ -107,7 +107,11 @@ int32_t play_double_up(int32_t win) {
   }
   door_color(40);
   show_prompt(PROMPT_CLEAR);
-  row_message(31, "Choose a card with a higher value, ACE's are high, (2-5)");
+  door_gotoxy(1, PLAY_ROW_PROMPT);  // here the cursor moves before the colour
+  door_color(31);
+  door_printf("%s", center_text(80, "%s",
+                                "Choose a card with a higher value, ACE's are "
+                                "high, (2-5)"));
   int k = read_choice("2345") - '0';
   erase_card(card_column(k), PLAY_ROW_CARDS);
   draw_card(card_column(k), PLAY_ROW_CARDS, cards.values[k], cards.suits[k]);

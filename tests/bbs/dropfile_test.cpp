@@ -61,6 +61,8 @@ const DorinfoCase dorinfo_cases[] = {
      "JO [2JHN D OE"},
     {"blanks and sign before numbers", dorinfo("COM1", "  1", " +12x"), 1, 1,
      12, "JOHN DOE"},
+    {"port and graphics 250 are values, not the query",
+     dorinfo("COM250", "250", "20"), 250, 250, 20, "JOHN DOE"},
     {"short file", "Night Owl BBS\r\nSam\r\nSysop\r\n", 0, 0, 0, " "},
 };
 

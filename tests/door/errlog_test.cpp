@@ -65,7 +65,7 @@ TEST_F(ErrlogTest, FatalErrorLogsShowsReleasesAndEndsWith5) {
               "^holddraw V1.0 Error :\nCan't Open DORINFO file "
               "/bbs/DORINFO1.DEF.\nexit=5 .*deinit=1 peeks=0 local=[0-9]+\n$");
   EXPECT_EQ(read_file(dir_ + "/HOLDDRAW.LOG"),
-            "14:05:09 03-07-105    Can't Open DORINFO file "
+            "14:05:09 03-07-2005    Can't Open DORINFO file "
             "/bbs/DORINFO1.DEF.\r\n");
 }
 
@@ -78,8 +78,8 @@ TEST_F(ErrlogTest, MissingDriverLogsWithoutTouchingDriverOrScreen) {
               testing::ExitedWithCode(5), "deinit=1");
   EXPECT_EQ(
       read_file(dir_ + "/HOLDDRAW.LOG"),
-      "14:05:09 03-07-95    Can't Open DORINFO file /bbs/DORINFO1.DEF.\r\n"
-      "15:05:09 03-07-105    Can't Open DORINFO file "
+      "14:05:09 03-07-1995    Can't Open DORINFO file /bbs/DORINFO1.DEF.\r\n"
+      "15:05:09 03-07-2005    Can't Open DORINFO file "
       "/bbs/DORINFO1.DEF.\r\n");
 }
 
@@ -116,7 +116,7 @@ TEST_F(ErrlogTest, LinkThatCannotOpenTakesTheNoDriverPath) {
       "deinit=0 peeks=0 local=[0-9]+\n$");
   std::string log = read_file(dir_ + "/HOLDDRAW.LOG");
   EXPECT_TRUE(std::regex_match(
-      log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2,3}"
+      log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{4}"
                       "    No Fossil Driver Installed\\.\r\n")))
       << log;
 }

@@ -367,8 +367,14 @@ TEST(Hand, DoubleUpOutcomes) {
     int win = pay_multiplier(GAME_DOUBLE_UP, h.final_rank);
     door.deal_and_draw(h, c.held, DOUBLE_QUESTION);
     const e2e::Screen& s = door.screen();
+    size_t asked = door.run.mark();
     ASSERT_TRUE(door.run.send_wait(
         "Y", "Choose a card with a higher value, ACE's are high, (2-5)"));
+    // The choice goes on row 22 by cursor first, then the red.
+    const std::string after_y = door.run.output().substr(asked);
+    const size_t choice_at = after_y.find("Choose a card");
+    EXPECT_NE(after_y.rfind("\x1b[22;1H\x1b[31m", choice_at),
+              std::string::npos);
     // The dealer's card face up, the caller's four face down.
     const Deck& deck = model.deck();
     EXPECT_EQ(e2e::card_on_screen(s, 9),

@@ -64,6 +64,16 @@ TEST(Startup, MissingDropFileIsFatalBeforeAnyScreen) {
                 .find("Can't Open DORINFO file DORINFO1.DEF."),
             std::string::npos);
   EXPECT_EQ(run.output().find(MENU_PROMPT), std::string::npos);
+  // The line is dated with the four-digit year of the door's clock.
+  time_t t = static_cast<time_t>(START);
+  struct tm when;
+  gmtime_r(&t, &when);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d %02d-%02d-%04d    ",
+                when.tm_hour, when.tm_min, when.tm_sec, when.tm_mday,
+                when.tm_mon + 1, when.tm_year + 1900);
+  EXPECT_EQ(run.read_file("HOLDDRAW.LOG").rfind(stamp, 0), 0u)
+      << run.read_file("HOLDDRAW.LOG");
 }
 
 TEST(Startup, AnsiCallerSeesTheMainMenu) {
