@@ -56,12 +56,27 @@ static void open_sysop_console() {
             "Local use needs the sysop's terminal: %s.", reason);
 }
 
-// A DOOR32.SYS drop file names the caller's link by an inherited handle:
-// a socket (telnet unless the BBS says its socket is raw) or a serial
-// line.  Options given on the command line win over it.
-static void take_door32_link() {
-  if (!door32_link.present || command_line.link != LINK_AUTO) return;
-  if (door32_link.comm == DOOR32_TELNET) {
+// A link named on the command line is the caller's, whatever the drop
+// file says: a DOOR32.SYS of comm type local (as BBSes write it for a door
+// on standard I/O) or a COM0 then still means a caller on that link.
+// Without one, a DOOR32.SYS names the link by an inherited handle: a
+// socket (telnet unless the BBS says its socket is raw) or a serial line;
+// a socket handle that is no open socket means the caller is on standard
+// input/output.
+static void choose_link() {
+  if (command_line.link != LINK_AUTO) {
+    if (door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT) == 0) door_ctl(1, CTL_COM_PORT);
+    return;
+  }
+  if (!door32_link.present) return;
+  if (door32_link.comm == DOOR32_TELNET &&
+      !link_handle_is_socket(door32_link.handle)) {
+    log_note(settings.log_path,
+             "DOOR32.SYS socket %ld is not open: the caller is on standard "
+             "input/output.",
+             static_cast<long>(door32_link.handle));
+    command_line.link = LINK_STDIO;
+  } else if (door32_link.comm == DOOR32_TELNET) {
     command_line.link = LINK_SOCKET;
     command_line.socket_fd = door32_link.handle;
     if (command_line.telnet == TELNET_DEFAULT)
@@ -71,6 +86,31 @@ static void take_door32_link() {
     command_line.serial_device[0] = '\0';
     command_line.socket_fd = door32_link.handle;
   }
+}
+
+// The BBS's files named on the command line stand over the
+// configuration's (one configuration then serves every node).
+static void take_bbs_files() {
+  const struct {
+    const char* given;
+    char* setting;
+  } files[] = {
+      {command_line.drop_file, settings.dorinfo_path},
+      {command_line.exit_file, settings.exitinfo_path},
+      {command_line.moduser_file, settings.moduser_path},
+  };
+  for (const auto& f : files)
+    std::snprintf(f.setting, SETTINGS_PATH_LEN, "%s", f.given);
+}
+
+// A drop file or exit record missing under its exact name is the one file
+// of its directory with that name in another case (BBSes differ in the
+// case they write); with none or several the name stays, and opening it
+// fails with the path as configured.
+static void find_bbs_file(char* path) {
+  char found[SETTINGS_PATH_LEN];
+  if (find_name_any_case(path, found, sizeof found) == 0)
+    std::snprintf(path, SETTINGS_PATH_LEN, "%s", found);
 }
 
 int format_status_banner(char* out, size_t out_len) {
@@ -110,7 +150,10 @@ void door_main() {
   door_ctl(10, CTL_IDLE_LIMIT);
 
   take_config_path();
+  take_bbs_files();
   read_configuration();
+  find_bbs_file(settings.dorinfo_path);
+  if (!settings.no_exitinfo) find_bbs_file(settings.exitinfo_path);
   play_state.wager = (uint16_t)play_state.min_bet;
   play_state.default_wager = (uint16_t)play_state.min_bet;
   seed_random((uint16_t)(clock_now() & 0xFFFF));
@@ -122,7 +165,7 @@ void door_main() {
     log_error(LOG_FATAL, settings.log_path, "Can't Open EXITINFO file %s.",
               settings.exitinfo_path);
   door_ctl(255, CTL_SYSOP_KEYS);
-  take_door32_link();
+  choose_link();
 
   open_sysop_console();
   door_cls();

@@ -54,6 +54,7 @@ struct DoorSettings {
   char log_path[SETTINGS_PATH_LEN];          // "HOLDDRAW.LOG", fixed
   uint8_t bank_type;                         // BankType
   uint8_t no_exitinfo;  // EXITINFO_FILE NONE: no exit record, no event
+  char moduser_path[SETTINGS_PATH_LEN];  // MODUSER_FILE, empty for none
 };
 
 // The one settings record of the run: the defaults above until
@@ -89,7 +90,9 @@ ConfigElement* config_add_entry(uint8_t kind, const char* name,
 // be opened, 0 at its end.
 int config_parse_file(ConfigElement* head, const char* path);
 // Reads settings.config_path and applies every key; on any error it ends
-// the program through log_error.
+// the program through log_error.  A drop-file, exit-record or MODUSER
+// path already in the settings (given on the command line) stands over
+// the file's key.
 void read_configuration();
 
 /* dropfile.cpp: the caller described by the BBS */
@@ -164,6 +167,15 @@ int read_exitinfo(const char* path);
 // 1 when it cannot be opened or written.
 int write_exitinfo(const char* path);
 void exit_record_reset();
+
+/* moduser.cpp: the caller's time change for the BBS to read back */
+
+// The net change of the caller's time so far, in whole minutes.
+int32_t moduser_minutes();
+// Replaces path whole with line 1 "0", lines 2 to 8 empty and line 9 the
+// minutes; nothing for an empty path.  0 when written (or none), 1 when
+// it could not be.
+int write_moduser(const char* path);
 
 /* exit.cpp: time warnings and the way out of the door */
 

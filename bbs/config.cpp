@@ -13,7 +13,7 @@ namespace {
 // The settings before configuration: the run starts with them.
 const DoorSettings default_settings = {
     "HOLDDRAW.CFG", "",        "", "", "", "HOLDDRAW.ANS", "HOLDDRAW.ASC",
-    "HOLDDRAW.LOG", BANK_NONE, 0,
+    "HOLDDRAW.LOG", BANK_NONE, 0,  "",
 };
 
 }  // namespace
@@ -40,6 +40,7 @@ enum ConfigKey {
   KEY_MINIMUM_BET,
   KEY_MAXIMUM_BET,
   KEY_FAKE_PLAY,
+  KEY_MODUSER_FILE,
   KEY_COUNT
 };
 
@@ -54,7 +55,7 @@ const KeySpec key_table[KEY_COUNT] = {
     {"ANSI_SCORE_FILE", CFG_STRING}, {"ASCII_SCORE_FILE", CFG_STRING},
     {"BANK_TYPE", CFG_STRING},       {"BANK_PATH", CFG_STRING},
     {"MINIMUM_BET", CFG_NUMBER},     {"MAXIMUM_BET", CFG_NUMBER},
-    {"FAKE_PLAY", CFG_STRING},
+    {"FAKE_PLAY", CFG_STRING},       {"MODUSER_FILE", CFG_STRING},
 };
 
 // The list's store: allocated once, lives to the end of the run.
@@ -169,6 +170,16 @@ void copy_setting(char* to, const char* from) {
   std::snprintf(to, SETTINGS_PATH_LEN, "%s", from);
 }
 
+// A path the command line already put in the settings stands over the
+// file's key; otherwise the key's value, which must be set when unset
+// names the refusal.
+void take_path(char* setting, const ConfigEntry* entry, const char* unset) {
+  if (*setting) return;
+  const char* value = string_value(entry, 0);
+  if (!*value && unset != nullptr) config_fatal(unset);
+  copy_setting(setting, value);
+}
+
 void end_with_slash(char* path) {
   size_t len = std::strlen(path);
   if (len == 0) {
@@ -236,15 +247,12 @@ void read_configuration() {
               "Unable to Open/Read Configuration File %s",
               settings.config_path);
 
-  const char* dorinfo = string_value(entry[KEY_DORINFO_FILE], 0);
-  if (!*dorinfo) config_fatal("DORINFO_FILE not set");
-  copy_setting(settings.dorinfo_path, dorinfo);
-
-  const char* exitinfo = string_value(entry[KEY_EXITINFO_FILE], 0);
-  if (!*exitinfo) config_fatal("EXITINFO_FILE not set");
-  copy_setting(settings.exitinfo_path, exitinfo);
+  take_path(settings.dorinfo_path, entry[KEY_DORINFO_FILE],
+            "DORINFO_FILE not set");
+  take_path(settings.exitinfo_path, entry[KEY_EXITINFO_FILE],
+            "EXITINFO_FILE not set");
   // A BBS that writes no exit record: nothing read or written, no event.
-  settings.no_exitinfo = same_word(exitinfo, "NONE");
+  settings.no_exitinfo = same_word(settings.exitinfo_path, "NONE");
 
   int32_t version = entry[KEY_BBS_VERSION]->number;
   if (version == 0) config_fatal("BBS_VERSION not set");
@@ -265,6 +273,7 @@ void read_configuration() {
   play_state.min_bet = static_cast<int16_t>(entry[KEY_MINIMUM_BET]->number);
   play_state.max_bet = static_cast<int16_t>(entry[KEY_MAXIMUM_BET]->number);
   const char* fake_play = entry[KEY_FAKE_PLAY]->text;
+  take_path(settings.moduser_path, entry[KEY_MODUSER_FILE], nullptr);
 
   if (play_state.min_bet < 1 || play_state.min_bet > 100)
     play_state.min_bet = 1;

@@ -134,6 +134,7 @@ void door_exit() {
   }
 
   write_exitinfo(settings.exitinfo_path);
+  write_moduser(settings.moduser_path);
   screen_reset();
   fossil_deinit();
   platform_exit(1);

@@ -9,6 +9,7 @@
 int16_t DoorControl[DOOR_CTL_SLOTS];
 int32_t time_end;
 int32_t event_time;
+int32_t time_adjusted;
 uint16_t idle_exit_started;
 
 // Every slot starts at 0 except CTL_BRIGHT, as door_reset leaves them.
@@ -35,6 +36,7 @@ void door_reset() {
   DoorControl[CTL_BRIGHT] = 1;
   time_end = 0;
   event_time = 0;
+  time_adjusted = 0;
   idle_exit_started = 0;
   memset(center_buffer, 0, sizeof(center_buffer));
   memset(status_text, 0, sizeof(status_text));

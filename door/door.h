@@ -41,6 +41,9 @@ constexpr int16_t DOOR_CTL_QUERY = 250;
 extern int16_t DoorControl[DOOR_CTL_SLOTS];
 extern int32_t time_end;
 extern int32_t event_time;
+// Seconds added to time_end (taken when negative) since the drop file set
+// it: wagers, wins, the sysop's time keys and the cut to an event.
+extern int32_t time_adjusted;
 extern uint16_t idle_exit_started;
 
 int16_t door_ctl(int16_t value, uint8_t slot);
@@ -112,3 +115,7 @@ enum LogKind { LOG_FATAL = 1, LOG_NO_DRIVER = 2 };
 
 [[noreturn]] void log_error(int kind, const char* name, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// Appends one line for the sysop to the log and goes on (a log that cannot
+// be opened loses the line).
+void log_note(const char* name, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));

@@ -1,7 +1,8 @@
 // The error log: every fatal error appends one time-stamped line to the
 // log in DOS text mode and ends the door with exit code 5 (10 when the
-// log cannot be opened).  The sysop sees the error on the local console,
-// or on standard error without one; the caller's line never carries it.
+// log cannot be opened); a note for the sysop appends a line and goes on.  The
+// sysop sees the error on the local console, or on standard error without one;
+// the caller's line never carries it.
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -51,6 +52,26 @@ static FILE* open_log(const char* name) {
   }
 }
 
+// One time-stamped line, and the log closed.
+static void write_log_line(FILE* log, const char* message) {
+  struct tm local;
+  clock_local(clock_now(), &local);
+  fprintf(log, "%2.2d:%2.2d:%2.2d %2.2d-%2.2d-%4.4d    %s\n", local.tm_hour,
+          local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
+          local.tm_year + 1900, message);
+  fclose(log);
+}
+
+void log_note(const char* name, const char* format, ...) {
+  char message[200];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  FILE* log = open_log(name);
+  if (log != nullptr) write_log_line(log, message);
+}
+
 void log_error(int kind, const char* name, const char* format, ...) {
   char message[200];
   va_list args;
@@ -66,17 +87,12 @@ void log_error(int kind, const char* name, const char* format, ...) {
     platform_exit(10);
   }
 
-  struct tm local;
-  clock_local(clock_now(), &local);
   if (kind == LOG_FATAL) {
     screen_reset();
     sysop_message("%s V%s Error :\n", id_product, id_version);
     sysop_message("%s\n", message);
   }
-  fprintf(log, "%2.2d:%2.2d:%2.2d %2.2d-%2.2d-%4.4d    %s\n", local.tm_hour,
-          local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
-          local.tm_year + 1900, message);
-  fclose(log);
+  write_log_line(log, message);
 
   if (kind == LOG_FATAL) fossil_deinit();
   platform_exit(5);

@@ -37,6 +37,7 @@ int16_t minutes_to_event() {
 
 void adjust_time_left(int32_t seconds) {
   time_end += seconds;
+  time_adjusted += seconds;
   status_update();
 }
 
@@ -90,7 +91,7 @@ static void sysop_key(uint8_t scan) {
     adjust_time_left(-600);
     // Taking ten minutes never leaves fewer than five.
     if (minutes_left() < 5) {
-      time_end = static_cast<int32_t>(clock_now() + 300);
+      adjust_time_left(static_cast<int32_t>(clock_now() + 300 - time_end));
     }
   }
   status_update();

@@ -1,6 +1,7 @@
 // The door's command line: the configuration path, the choice of the
-// caller's line and its protocol, the sysop's terminal and the caller's
-// character set.  What the door does with them is for the other layers.
+// caller's line and its protocol, the sysop's terminal, the caller's
+// character set and the BBS files named over the configuration's.  What the
+// door does with them is for the other layers.
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,9 @@ const OptionInfo options[] = {
      "caller's character set (default cp437)"},
     {"--sysop-tty", VALUE, " PATH", "show the local screen on terminal PATH"},
     {"--no-sysop-console", NO_VALUE, "", "no local screen"},
+    {"--drop-file", VALUE, " PATH", "drop file (over DORINFO_FILE)"},
+    {"--exit-file", VALUE, " PATH|NONE", "exit record (over EXITINFO_FILE)"},
+    {"--moduser-file", VALUE, " PATH", "time change file (over MODUSER_FILE)"},
     {"--help", NO_VALUE, "", "show this help and exit"},
     {"--version", NO_VALUE, "", "show the version and exit"},
 };
@@ -128,6 +132,18 @@ int apply(const char* name, const char* value) {
   if (!std::strcmp(name, "--sysop-tty")) {
     return copy_field(command_line.sysop_tty, sizeof command_line.sysop_tty,
                       value);
+  }
+  if (!std::strcmp(name, "--drop-file")) {
+    return copy_field(command_line.drop_file, sizeof command_line.drop_file,
+                      value);
+  }
+  if (!std::strcmp(name, "--exit-file")) {
+    return copy_field(command_line.exit_file, sizeof command_line.exit_file,
+                      value);
+  }
+  if (!std::strcmp(name, "--moduser-file")) {
+    return copy_field(command_line.moduser_file,
+                      sizeof command_line.moduser_file, value);
   }
   if (!std::strcmp(name, "--no-sysop-console")) {
     command_line.no_sysop_console = 1;

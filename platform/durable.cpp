@@ -1,6 +1,7 @@
 // Making finished files durable: flushing a file's data and a directory's
 // entries to the disk, so a file renamed into place survives a crash whole.
 // What is written is the callers' business; putting it in place is here.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,4 +49,28 @@ int commit_replacement(FILE* f, int bad, const char* temp, const char* path) {
   }
   sync_parent_dir(path);
   return 0;
+}
+
+FILE* open_replacement_temp(const char* path, char* temp, size_t temp_len) {
+  // The process number keeps nodes apart; the count steps past a name
+  // some earlier process of the same number left behind.
+  static unsigned serial;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    int n = std::snprintf(temp, temp_len, "%s.%ld-%u.tmp", path,
+                          static_cast<long>(getpid()), serial++);
+    if (n < 0 || static_cast<size_t>(n) >= temp_len) return nullptr;
+    int fd =
+        open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) {
+      close(fd);
+      std::remove(temp);
+    }
+    return f;
+  }
+  return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -263,4 +264,9 @@ int link_serial_dcd(int fd) {
 
 int link_bound_port() {
   return bound_port;
+}
+
+int link_handle_is_socket(int fd) {
+  struct stat st;
+  return fd_is_open(fd) && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }

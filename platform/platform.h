@@ -38,6 +38,9 @@ struct CommandLine {
   char sysop_tty[256];       // --sysop-tty PATH, empty when not given
   uint8_t no_sysop_console;  // --no-sysop-console
   CallerCharset charset;     // --caller-charset
+  char drop_file[256];       // --drop-file PATH, empty when not given
+  char exit_file[256];       // --exit-file PATH or NONE
+  char moduser_file[256];    // --moduser-file PATH
 };
 
 extern CommandLine command_line;
@@ -130,6 +133,8 @@ void link_release_fds(LinkFds* fds);
 int link_serial_dcd(int fd);
 // The port the last --listen bound (0 before).
 int link_bound_port();
+// 1 when fd is an open descriptor of a socket (a handle a BBS names).
+int link_handle_is_socket(int fd);
 
 /* telnet.cpp: the telnet protocol on the caller's line, as pure functions */
 
@@ -334,6 +339,19 @@ int sync_parent_dir(const char* path);
 // over path and flushes the directory.  0, or 1 with temp removed and path
 // untouched.
 int commit_replacement(FILE* f, int bad, const char* temp, const char* path);
+
+// Opens a new temporary file beside path for a replacement: a name of
+// path's own directory that did not exist, created exclusively and never
+// through a link.  Writes its name to temp; the stream, or null.
+FILE* open_replacement_temp(const char* path, char* temp, size_t temp_len);
+
+/* names.cpp: file names in a directory */
+
+// path itself when its directory holds that exact name; otherwise the one
+// entry whose name equals path's last part ignoring case (ASCII), joined
+// with the directory, into found.  0 when found, 1 when none or several
+// match (or the directory cannot be read).
+int find_name_any_case(const char* path, char* found, size_t found_len);
 
 /* exit.cpp: the end of the process */
 

@@ -30,24 +30,37 @@ std::string report_settings() {
   std::snprintf(
       text, sizeof text,
       "dor=%s|exit=%s|none=%d|ver=%d|door=%s|ansi=%s|ascii=%s|bank=%s|"
-      "type=%d|bet=%d-%d|fake=%d|",
+      "type=%d|bet=%d-%d|fake=%d|mod=%s|",
       settings.dorinfo_path, settings.exitinfo_path, settings.no_exitinfo,
       door_ctl(DOOR_CTL_QUERY, CTL_BBS_TYPE), settings.door_path,
       settings.ansi_score_path, settings.ascii_score_path, settings.bank_path,
       settings.bank_type, play_state.min_bet, play_state.max_bet,
-      play_state.fake_allowed);
+      play_state.fake_allowed, settings.moduser_path);
   return text;
 }
 
+// The drop file, exit record and MODUSER file given on the command line
+// (start-up puts them in the settings before reading); empty for none.
+struct GivenPaths {
+  const char* drop = "";
+  const char* exit = "";
+  const char* moduser = "";
+};
+
 // Reads text as HOLDDRAW.CFG in a child; the report, or the fatal message.
-ChildResult configure(const std::string& text, bool write_config = true) {
+ChildResult configure(const std::string& text, bool write_config = true,
+                      GivenPaths given = {}) {
   std::remove("HOLDDRAW.LOG");
   std::remove("HOLDDRAW.CFG");
   if (write_config) write_file("HOLDDRAW.CFG", text);
-  return run_child([] {
+  return run_child([given] {
     settings_reset();
     play_state_reset();
     door_reset();
+    std::snprintf(settings.dorinfo_path, SETTINGS_PATH_LEN, "%s", given.drop);
+    std::snprintf(settings.exitinfo_path, SETTINGS_PATH_LEN, "%s", given.exit);
+    std::snprintf(settings.moduser_path, SETTINGS_PATH_LEN, "%s",
+                  given.moduser);
     read_configuration();
     bbs_test::child_report(report_settings());
   });
@@ -68,7 +81,11 @@ const ConfigCase config_cases[] = {
      nullptr,
      {"dor=DORINFO1.DEF", "exit=EXITINFO.BBS", "none=0", "ver=172",
       "door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "bank=./",
-      "type=0", "bet=1-10", "fake=1"}},
+      "type=0", "bet=1-10", "fake=1", "mod="}},
+    {"MODUSER file",
+     BASE + "MODUSER_FILE /srv/bbs/node1/MODUSER.DAT\r\n",
+     nullptr,
+     {"mod=/srv/bbs/node1/MODUSER.DAT"}},
     {"LF-only lines",
      "DORINFO_FILE d\nEXITINFO_FILE e\nBBS_VERSION 1\n"
      "DOOR_PATH x\n",
@@ -202,6 +219,53 @@ TEST(ReadConfiguration, Cases) {
     for (const std::string& piece : c.expect)
       EXPECT_NE(r.report.find(piece + (piece.back() == '|' ? "" : "|")),
                 std::string::npos)
+          << piece << " not in " << r.report;
+  }
+}
+
+// One configuration for every node: the files the command line names
+// stand over the keys, and a key the command line fills may be missing.
+TEST(ReadConfiguration, PathsFromTheCommandLineStandOverTheKeys) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string text;
+    GivenPaths given;
+    const char* fatal;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"all three given",
+       BASE + "MODUSER_FILE m.dat\r\n",
+       {"/n2/door32.sys", "NONE", "/n2/MODUSER.DAT"},
+       nullptr,
+       {"dor=/n2/door32.sys", "exit=NONE", "none=1", "mod=/n2/MODUSER.DAT"}},
+      {"keys missing from the file",
+       "BBS_VERSION 1\r\nDOOR_PATH /d\r\n",
+       {"/n3/DOOR32.SYS", "/n3/EXITINFO.BBS", ""},
+       nullptr,
+       {"dor=/n3/DOOR32.SYS", "exit=/n3/EXITINFO.BBS", "none=0", "mod="}},
+      {"exit record still needed",
+       "BBS_VERSION 1\r\nDOOR_PATH /d\r\n",
+       {"/n3/DOOR32.SYS", "", ""},
+       "Configuration Error, EXITINFO_FILE not set",
+       {}},
+      {"an over-long key given over is not looked at",
+       BASE + "DORINFO_FILE " + std::string(300, 'd') + "\r\n",
+       {"/n4/DORINFO1.DEF", "", ""},
+       nullptr,
+       {"dor=/n4/DORINFO1.DEF", "exit=EXITINFO.BBS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildResult r = configure(c.text, true, c.given);
+    if (c.fatal != nullptr) {
+      EXPECT_EQ(r.exit_code, 5);
+      EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), c.fatal);
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0) << last_log_message("HOLDDRAW.LOG");
+    for (const std::string& piece : c.expect)
+      EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
           << piece << " not in " << r.report;
   }
 }

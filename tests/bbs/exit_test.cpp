@@ -231,6 +231,62 @@ TEST(DoorExit, UnknownEventCutsNothing) {
   EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 40);
 }
 
+// MODUSER.DAT at the end holds the net change of the caller's time: every
+// move of time_end during the run, the cut to an event included, in whole
+// minutes cut toward zero; never the time spent playing.
+TEST(DoorExit, ModuserHoldsTheNetChangeOfTheCallersTime) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> moves;  // adjust_time_left, in seconds
+    int left, to_event;
+    const char* line9;
+  } cases[] = {
+      {"nothing changed", {}, 60, 100, "0"},
+      {"a wager lost, then a win", {-300, 60 * 15}, 60, 100, "10"},
+      {"wagers lost", {-600, -300}, 60, 100, "-15"},
+      {"a part minute is not counted", {-90}, 60, 100, "-1"},
+      {"the cut to the event", {}, 40, 30, "-10"},
+      {"a win cut back by the event", {600}, 40, 45, "5"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("MODUSER.DAT");
+    ChildResult r = run_child([&c] {
+      start_run(c.left, c.to_event, BANK_NONE);
+      std::snprintf(settings.moduser_path, sizeof settings.moduser_path,
+                    "MODUSER.DAT");
+      // Time passes as the caller plays: it is not part of the change.
+      clock_advance_ms(7 * 60 * 1000);
+      for (int32_t seconds : c.moves) adjust_time_left(seconds);
+      script_link_input("\r", 1);
+      door_exit();
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(read_file("MODUSER.DAT"),
+              std::string("0\n\n\n\n\n\n\n\n") + c.line9 + "\n");
+  }
+  // Nothing else is left in the directory: no temporary file.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = e.path().filename();
+    if (name != "EXITINFO.BBS" && name != "MODUSER.DAT") ADD_FAILURE() << name;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2);
+}
+
+TEST(DoorExit, NoModuserFileWithoutAPath) {
+  ScratchDir dir;
+  ChildResult r = run_child([] {
+    start_run(40, 100, BANK_NONE);
+    adjust_time_left(600);
+    door_exit();
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(file_exists("MODUSER.DAT"));
+}
+
 int count(const std::string& text, const std::string& piece) {
   int n = 0;
   for (size_t at = text.find(piece); at != std::string::npos;

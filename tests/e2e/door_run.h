@@ -422,6 +422,11 @@ class DoorRun {
   }
   // The caller hangs up.
   void hang_up() { close_fd(to_door_); }
+  // The caller on a socket hangs up: every end of it the test holds closes.
+  void hang_up_socket() {
+    close_fd(to_door_);
+    close_fd(from_door_);
+  }
 
   // Reads what the door has sent until cond holds or timeout_ms passes.
   bool wait_until(const std::function<bool()>& cond, int timeout_ms = 8000) {

@@ -93,6 +93,16 @@ TEST(CommandLine, OtherOptions) {
   EXPECT_STREQ(command_line.sysop_tty, "/dev/pts/9");
   EXPECT_EQ(command_line.no_sysop_console, 1);
   EXPECT_STREQ(command_line.config_path, "X.CFG");
+  EXPECT_STREQ(command_line.drop_file, "");
+  EXPECT_STREQ(command_line.exit_file, "");
+  EXPECT_STREQ(command_line.moduser_file, "");
+  p = parse({"--drop-file", "/n1/door32.sys", "--exit-file=NONE",
+             "--moduser-file", "/n1/MODUSER.DAT", "--stdio"});
+  ASSERT_EQ(p.rc, 0) << p.err;
+  EXPECT_STREQ(command_line.drop_file, "/n1/door32.sys");
+  EXPECT_STREQ(command_line.exit_file, "NONE");
+  EXPECT_STREQ(command_line.moduser_file, "/n1/MODUSER.DAT");
+  EXPECT_EQ(command_line.link, LINK_STDIO);
   p = parse({"--telnet", "off", "--caller-charset=cp437"});
   ASSERT_EQ(p.rc, 0);
   EXPECT_EQ(command_line.telnet, TELNET_OFF);
@@ -124,6 +134,9 @@ TEST(CommandLine, BadLines) {
       {"--stdio", "--socket", "3"},
       {"--listen", "23", "--connect", "h:23"},
       {"--sysop-tty", std::string(300, 'p')},
+      {"--drop-file"},
+      {"--exit-file="},
+      {"--moduser-file", std::string(256, 'm')},
   };
   for (const auto& args : cases) {
     Parsed p = parse(args);
@@ -145,6 +158,7 @@ TEST(CommandLine, HelpListsEveryOptionOnItsOwnLine) {
       "--stdio",          "--socket",    "--connect",
       "--listen",         "--serial",    "--telnet",
       "--caller-charset", "--sysop-tty", "--no-sysop-console",
+      "--drop-file",      "--exit-file", "--moduser-file",
       "--help",           "--version"};
   for (const char* n : names) {
     size_t at = p.out.find(std::string("\n  ") + n);

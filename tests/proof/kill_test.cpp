@@ -2,8 +2,9 @@
 // killed with SIGKILL at a random moment while it saves the record,
 // rewrites the bulletins or writes the exit record, hundreds of times on
 // one door directory.  After every kill the record loads as the old or the
-// new one, each bulletin is the old or the new complete file, and the exit
-// record is the BBS's own or the door's complete one.
+// new one, each bulletin is the old or the new complete file, the exit
+// record is the BBS's own or the door's complete one, and MODUSER.DAT is
+// missing or whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -54,7 +55,9 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
     e2e::DoorFiles files;
     files.event_in = 1400;
     run.write_files(files);
-    run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
+    run.write_file(
+        "HOLDDRAW.CFG",
+        proof::node_config(shared.path(), 1, 10, "MODUSER_FILE MODUSER.DAT\n"));
     std::string exit_before = run.read_file("EXITINFO.BBS");
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
     ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0, 15000))
@@ -121,6 +124,12 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
           ASSERT_EQ(exit_after[i], exit_before[i]) << "byte " << i;
         }
       }
+    }
+    // MODUSER.DAT, written last: missing, or whole with the hand's minutes.
+    if (run.exists("MODUSER.DAT")) {
+      ASSERT_EQ(run.read_file("MODUSER.DAT"),
+                "0\n\n\n\n\n\n\n\n" + std::to_string(s.profit) + "\n")
+          << "half a MODUSER.DAT";
     }
     if (k > 0) {
       bool bulletins_new = asc == want.first && ans == want.second;
