@@ -1,7 +1,8 @@
-// The sysop's terminal keys, as pure functions: bytes with the time they
-// arrived in, PC keyboard codes out (character low, scan code high).  A
-// lone ESC is told from an escape sequence by a timeout; the caller of the
-// decoder reads the terminal and the clock.
+// The sysop's terminal keys and the caller's, as pure functions: bytes
+// with the time they arrived in, PC keyboard codes out (character low, scan
+// code high; the caller's keys are characters only).  A lone ESC is told
+// from an escape sequence by a timeout; the user of the decoder reads the
+// terminal or the line and the clock.
 #include "platform/platform.h"
 
 namespace {
@@ -87,19 +88,27 @@ uint16_t csi_key(const KeyDecoder* d, uint8_t final) {
 
 // A byte outside any escape sequence.
 int plain(KeyDecoder* d, uint8_t b, int64_t now, uint16_t* out) {
-  if (d->utf8.needed == 0 && b == 27) {
+  if (d->utf8_d.needed == 0 && b == 27) {
     d->seq[0] = 27;
     d->len = 1;
     d->esc_at_ms = now;
     return 0;
   }
-  if (d->utf8.needed > 0 || b >= 0x80) {
-    int key = utf8_decode(&d->utf8, b);  // the terminal speaks UTF-8
+  if (d->utf8 && (d->utf8_d.needed > 0 || b >= 0x80)) {
+    int key = utf8_decode(&d->utf8_d, b);
     if (key < 0) return 0;
     out[0] = static_cast<uint16_t>(key);
     return 1;
   }
-  out[0] = b == 127 ? 8 : b;  // the Backspace key sends DEL here
+  out[0] = b == 127 ? 8 : b;  // the Backspace key sends DEL
+  return 1;
+}
+
+// A finished cursor or function key: the sysop's is acted on, the
+// caller's is no key at all.
+int sequence_key(const KeyDecoder* d, uint16_t key, uint16_t* out) {
+  if (key == 0 || d->caller) return 0;
+  out[0] = key;
   return 1;
 }
 
@@ -109,7 +118,12 @@ int finish(KeyDecoder* d, uint16_t* out) {
   if (d->len == 1) {
     out[n++] = KEY_ESC;
   } else if (d->len == 2 && d->seq[1] == 'O') {
-    out[n++] = alt_key('o');  // ESC O alone is Alt-O
+    if (d->caller) {
+      out[n++] = KEY_ESC;
+      out[n++] = 'O';
+    } else {
+      out[n++] = alt_key('o');  // ESC O alone is Alt-O
+    }
   }
   d->len = 0;
   d->too_long = 0;
@@ -121,8 +135,18 @@ int finish(KeyDecoder* d, uint16_t* out) {
 void keydec_reset(KeyDecoder* d) {
   d->len = 0;
   d->too_long = 0;
+  d->caller = 0;
+  d->utf8 = 1;
   d->esc_at_ms = 0;
-  utf8_reset(&d->utf8);
+  d->timeout_ms = KEY_ESC_TIMEOUT_MS;
+  utf8_reset(&d->utf8_d);
+}
+
+void keydec_reset_caller(KeyDecoder* d, int utf8) {
+  keydec_reset(d);
+  d->caller = 1;
+  d->utf8 = utf8 ? 1 : 0;
+  d->timeout_ms = KEY_CALLER_ESC_TIMEOUT_MS;
 }
 
 int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
@@ -135,7 +159,7 @@ int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
       return n;
     }
     d->len = 0;
-    if (is_letter(byte)) {
+    if (is_letter(byte) && !d->caller) {
       out[n++] = alt_key(byte);  // Alt with a letter: ESC and the letter
       return n;
     }
@@ -149,8 +173,7 @@ int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
     if (byte >= 'P' && byte <= 'S') {
       key = static_cast<uint16_t>(KEY_F1 + ((byte - 'P') << 8));
     }
-    if (key != 0) out[n++] = key;
-    return n;
+    return n + sequence_key(d, key, out + n);
   }
 
   // CSI: parameter and intermediate bytes, then a final byte.
@@ -166,8 +189,7 @@ int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
     uint16_t key = d->too_long ? 0 : csi_key(d, byte);
     d->len = 0;
     d->too_long = 0;
-    if (key != 0) out[n++] = key;
-    return n;
+    return n + sequence_key(d, key, out + n);
   }
   d->len = 0;  // a control byte breaks the sequence off
   d->too_long = 0;
@@ -175,10 +197,10 @@ int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
 }
 
 int keydec_tick(KeyDecoder* d, int64_t now_ms, uint16_t* out) {
-  if (d->len == 0 || now_ms - d->esc_at_ms < KEY_ESC_TIMEOUT_MS) return 0;
+  if (d->len == 0 || now_ms - d->esc_at_ms < d->timeout_ms) return 0;
   return finish(d, out);
 }
 
 int64_t keydec_deadline(const KeyDecoder* d) {
-  return d->len > 0 ? d->esc_at_ms + KEY_ESC_TIMEOUT_MS : -1;
+  return d->len > 0 ? d->esc_at_ms + d->timeout_ms : -1;
 }

@@ -1,7 +1,8 @@
 // The caller's line: one transmit buffer, one receive queue, the carrier
 // flag and the dispatch to the backend in use (local use, a descriptor
 // pair, or the test script).  Opening the descriptor backends lives in
-// link_open.cpp; the protocol and charset rules in telnet.cpp/charset.cpp.
+// link_open.cpp; the protocol and charset rules in telnet.cpp/charset.cpp,
+// the caller's keys (escape sequences, DEL) in keydecode.cpp.
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,7 +31,7 @@ struct Link {
   int telnet;
   int utf8;
   TelnetDecoder tel;
-  Utf8Decoder u8;
+  KeyDecoder keys;  // the caller's keys: charset, sequences, DEL
   uint8_t tx[LINK_TX_BUFFER];
   size_t tx_len;
   uint8_t early[LINK_TX_BUFFER];  // raw output written before the open
@@ -80,17 +81,26 @@ void take_received(const uint8_t* p, size_t n) {
     } else {
       std::memcpy(data, p, chunk);
     }
+    int64_t now = clock_monotonic_ms();
+    uint16_t keys[3];
     for (size_t i = 0; i < count; ++i) {
-      if (lk.utf8) {
-        int key = utf8_decode(&lk.u8, data[i]);
-        if (key >= 0) rx_push(static_cast<uint8_t>(key));
-      } else {
-        rx_push(data[i]);
-      }
+      int k = keydec_feed(&lk.keys, data[i], now, keys);
+      for (int j = 0; j < k; ++j) rx_push(static_cast<uint8_t>(keys[j]));
     }
     p += chunk;
     n -= chunk;
   }
+}
+
+// A lone ESC from the caller becomes a key once its time is up, or at
+// once when the line has ended (nothing can follow it then).
+void finish_keys(int ended) {
+  uint16_t keys[3];
+  int64_t now = clock_monotonic_ms();
+  int64_t due = keydec_deadline(&lk.keys);
+  if (ended && due > now) now = due;
+  int k = keydec_tick(&lk.keys, now, keys);
+  for (int j = 0; j < k; ++j) rx_push(static_cast<uint8_t>(keys[j]));
 }
 
 // One read of what the descriptor has; 0 bytes or an error other than an
@@ -99,12 +109,15 @@ void read_fd() {
   struct pollfd pfd = {lk.fds.in_fd, POLLIN, 0};
   if (poll(&pfd, 1, 0) <= 0) return;
   uint8_t buf[RX_SIZE];
-  size_t room = RX_SIZE - lk.rx_count;
-  if (room == 0) return;
+  // Room for the bytes read and for those the key decoder still holds.
+  size_t held = sizeof lk.keys.seq + 2;
+  if (lk.rx_count + held >= RX_SIZE) return;
+  size_t room = RX_SIZE - lk.rx_count - held;
   ssize_t n = read(lk.fds.in_fd, buf, room < sizeof buf ? room : sizeof buf);
   if (n > 0) {
     take_received(buf, static_cast<size_t>(n));
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    finish_keys(1);
     link_hangup();
   }
 }
@@ -114,6 +127,7 @@ void pull_script() {
     uint8_t b = static_cast<uint8_t>(script_rx_take());
     take_received(&b, 1);
   }
+  if (script_rx_hung_up()) finish_keys(1);
   if (lk.rx_count == 0 && script_rx_hung_up()) link_hangup();
 }
 
@@ -132,6 +146,7 @@ void fill() {
   } else if (lk.backend == BACKEND_SCRIPT) {
     pull_script();
   }
+  if (lk.backend == BACKEND_FD || lk.backend == BACKEND_SCRIPT) finish_keys(0);
 }
 
 void write_fd(const uint8_t* p, size_t n) {
@@ -187,7 +202,7 @@ int link_open(int com_port, char* reason, size_t reason_len) {
   lk.telnet = command_line_telnet(kind);
   lk.utf8 = command_line.charset == CHARSET_UTF8;
   telnet_reset(&lk.tel);
-  utf8_reset(&lk.u8);
+  keydec_reset_caller(&lk.keys, lk.utf8);
   if (lk.telnet) tx_raw(telnet_offer, sizeof telnet_offer);
   size_t early = lk.early_len;
   lk.early_len = 0;
@@ -313,6 +328,11 @@ int link_read_ready() {
 
 void link_hangup() {
   carrier_flag = 0;
+}
+
+int64_t link_deadline_ms() {
+  if (lk.backend != BACKEND_FD && lk.backend != BACKEND_SCRIPT) return -1;
+  return keydec_deadline(&lk.keys);
 }
 
 int link_listen_port() {

@@ -107,6 +107,9 @@ int link_input_fd();
 // For the wait: reads what the line has after poll reported it readable
 // (or hung up).  Returns 1 when a byte now waits or the carrier dropped.
 int link_read_ready();
+// For the wait: the monotonic time at which a lone ESC from the caller
+// becomes a key, or -1.
+int64_t link_deadline_ms();
 // Marks the line gone.  Async-signal-safe (signal handlers call it).
 void link_hangup();
 // The port a --listen link is bound to (0 until bound).
@@ -175,7 +178,8 @@ void utf8_reset(Utf8Decoder* d);
 // without a CP437 form, or a malformed sequence: all dropped).
 int utf8_decode(Utf8Decoder* d, uint8_t byte);
 
-/* keydecode.cpp: the sysop's terminal keys, as pure functions */
+/* keydecode.cpp: the sysop's terminal keys and the caller's, as pure
+   functions */
 
 // PC keyboard codes of the keys the door knows by their scan codes.
 enum : uint16_t {
@@ -187,18 +191,30 @@ enum : uint16_t {
   KEY_RIGHT = 0x4D00,
   KEY_LEFT = 0x4B00,
 };
-// A lone ESC is the ESC key once this long has passed without a follower.
-enum { KEY_ESC_TIMEOUT_MS = 50 };
+// A lone ESC is the ESC key once this long has passed without a follower:
+// on the sysop's terminal, and on the caller's line, where the bytes of
+// one key may come apart on their way.
+enum { KEY_ESC_TIMEOUT_MS = 50, KEY_CALLER_ESC_TIMEOUT_MS = 250 };
 
 struct KeyDecoder {
-  uint8_t seq[16];    // bytes of an escape sequence being read
-  uint8_t len;        // bytes in seq
-  uint8_t too_long;   // the sequence outgrew seq: dropped at its end
-  int64_t esc_at_ms;  // when the sequence's ESC came
-  Utf8Decoder utf8;   // a non-ASCII character being read
+  uint8_t seq[16];     // bytes of an escape sequence being read
+  uint8_t len;         // bytes in seq
+  uint8_t too_long;    // the sequence outgrew seq: dropped at its end
+  uint8_t caller;      // the caller's keys (keydec_reset_caller)
+  uint8_t utf8;        // bytes of 128 and above are UTF-8
+  int64_t esc_at_ms;   // when the sequence's ESC came
+  int64_t timeout_ms;  // how long a lone ESC waits for a follower
+  Utf8Decoder utf8_d;  // a non-ASCII character being read
 };
 
+// The sysop's terminal: UTF-8, Alt with a letter, cursor and function keys
+// as PC keyboard codes.
 void keydec_reset(KeyDecoder* d);
+// The caller's keys, after telnet: every cursor or function key sequence
+// is dropped whole (no prompt takes one), ESC and a letter stay two keys,
+// and the keys are bytes (CP437; utf8 nonzero: the caller types UTF-8).
+// DEL is Backspace on both.
+void keydec_reset_caller(KeyDecoder* d, int utf8);
 // Feeds one byte that arrived at now_ms.  Writes the finished keys (at
 // most 3) to out and returns their count.
 int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out);

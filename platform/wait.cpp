@@ -54,6 +54,8 @@ int wait_for_input(int timeout_ms) {
       wait = left < 0 ? 0 : static_cast<int>(left);
     }
     int64_t esc = kbd_deadline_ms();
+    int64_t caller_esc = link_deadline_ms();
+    if (caller_esc >= 0 && (esc < 0 || caller_esc < esc)) esc = caller_esc;
     if (esc >= 0) {
       int64_t left = esc - now;
       int w = left < 0 ? 0 : static_cast<int>(left);
@@ -75,7 +77,7 @@ int wait_for_input(int timeout_ms) {
         continue;
       }
       if (timeout_ms > 0) clock_advance_ms(start + timeout_ms - now);
-      return kbd_peek() ? 1 : 0;
+      return kbd_peek() || link_peek() ? 1 : 0;
     }
 
     int r = poll(n > 0 ? fds : nullptr, static_cast<nfds_t>(n), wait);
@@ -84,7 +86,10 @@ int wait_for_input(int timeout_ms) {
       return 0;
     }
     if (r > 0 && take_ready(fds, n, link_slot, kbd_slot)) return 1;
-    if (esc >= 0 && clock_monotonic_ms() >= esc && kbd_read_ready()) return 1;
+    if (esc >= 0 && clock_monotonic_ms() >= esc &&
+        (kbd_read_ready() || link_read_ready())) {
+      return 1;
+    }
     if (link_has_line() && !link_carrier()) return 1;
     if (timeout_ms >= 0 && clock_monotonic_ms() >= start + timeout_ms) {
       return 0;

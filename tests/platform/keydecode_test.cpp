@@ -1,4 +1,5 @@
-// The sysop's key decoder, fed bytes at explicit times.
+// The key decoders of the sysop's terminal and of the caller's line, fed
+// bytes at explicit times.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,10 +14,16 @@ struct Timed {
   int64_t at;
 };
 
+enum Side { SYSOP, CALLER_CP437, CALLER_UTF8 };
+
 // Feeds the bytes, then tells the decoder the time `end`.
-std::vector<uint16_t> run(const std::vector<Timed>& in, int64_t end) {
+std::vector<uint16_t> run(const std::vector<Timed>& in, int64_t end,
+                          Side side = SYSOP) {
   KeyDecoder d;
-  keydec_reset(&d);
+  if (side == SYSOP)
+    keydec_reset(&d);
+  else
+    keydec_reset_caller(&d, side == CALLER_UTF8);
   std::vector<uint16_t> keys;
   uint16_t out[3];
   for (const Timed& t : in) {
@@ -97,6 +104,75 @@ TEST(KeyDecoder, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.in, c.end), c.keys) << c.name;
+  }
+}
+
+struct CallerCase {
+  const char* name;
+  Side side;
+  std::vector<Timed> in;
+  int64_t end;
+  std::vector<uint16_t> keys;
+};
+
+TEST(KeyDecoder, CallerKeys) {
+  const CallerCase cases[] = {
+      {"DEL is Backspace",
+       CALLER_CP437,
+       at0("5\x7f\x7f"
+           "3\r"),
+       1000,
+       {'5', 8, 8, '3', 13}},
+      {"cursor keys are no keys",
+       CALLER_CP437,
+       at0("\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOD\x1b[1;5C"),
+       1000,
+       {}},
+      {"function and editing keys are no keys",
+       CALLER_CP437,
+       at0("\x1bOP\x1bOS\x1b[15~\x1b[24~\x1b[3~\x1b[H\x1b[2~\x1b[6~"),
+       1000,
+       {}},
+      {"a sequence between letters",
+       CALLER_CP437,
+       at0("p\x1b[Dd"),
+       1000,
+       {'p', 'd'}},
+      {"ESC and a letter are two keys",
+       CALLER_CP437,
+       at0("\x1bk"),
+       1000,
+       {KEY_ESC, 'k'}},
+      {"lone ESC after the caller's timeout",
+       CALLER_CP437,
+       at0("\x1b"),
+       KEY_CALLER_ESC_TIMEOUT_MS,
+       {KEY_ESC}},
+      {"lone ESC not before it",
+       CALLER_CP437,
+       at0("\x1b"),
+       KEY_CALLER_ESC_TIMEOUT_MS - 1,
+       {}},
+      {"arrow split across packets",
+       CALLER_CP437,
+       {{27, 0}, {'[', 120}, {'A', 240}, {'x', 300}},
+       1000,
+       {'x'}},
+      {"ESC O alone is ESC and O",
+       CALLER_CP437,
+       at0("\x1bO"),
+       1000,
+       {KEY_ESC, 'O'}},
+      {"CP437 bytes pass",
+       CALLER_CP437,
+       at0("\x82\xc4\xff"),
+       1000,
+       {0x82, 0xC4, 0xFF}},
+      {"UTF-8 caller", CALLER_UTF8, at0("é\x7f"), 1000, {0x82, 8}},
+      {"NUL stays a key", CALLER_CP437, at0(std::string("\0", 1)), 1000, {0}},
+  };
+  for (const CallerCase& c : cases) {
+    EXPECT_EQ(run(c.in, c.end, c.side), c.keys) << c.name;
   }
 }
 

@@ -96,7 +96,7 @@ class Link : public testing::Test {
   std::vector<int> close_me;
 };
 
-TEST_F(Link, SocketCarriesEveryByteUnchanged) {
+TEST_F(Link, SocketCarriesEveryByteUnchangedButTheCallersDel) {
   int peer = open_socket_link(TELNET_OFF);
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
@@ -104,7 +104,10 @@ TEST_F(Link, SocketCarriesEveryByteUnchanged) {
   link_flush();
   EXPECT_EQ(read_some(peer, 256), all);
   write_str(peer, all);
-  EXPECT_EQ(get_bytes(256), all);
+  // The caller's Backspace key sends DEL: it arrives as Backspace.
+  std::string typed = all;
+  typed[127] = '\b';
+  EXPECT_EQ(get_bytes(256), typed);
   EXPECT_EQ(link_carrier(), 1);
 }
 
@@ -362,13 +365,14 @@ TEST_F(Link, StdioOverPipesAndEndOfInput) {
     if (link_carrier() != 0) _exit(4);
     link_put('!');
     link_flush();
-    _exit(n == 4 ? 0 : 5);
+    _exit(n == 5 ? 0 : 5);
   }
   close(in[0]);
   close(out[1]);
-  write_str(in[1], "\xff\r\n\x1b");
+  // ESC and a letter from the caller are two keys (no Alt key on a line).
+  write_str(in[1], "\xff\r\n\x1bx");
   close(in[1]);
-  EXPECT_EQ(read_some(out[0], 10, 2000), "\xff\r\n\x1b");
+  EXPECT_EQ(read_some(out[0], 10, 2000), "\xff\r\n\x1bx");
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
