@@ -163,8 +163,8 @@ const AboutGroup about_groups[] = {
      {"Its source and documentation come with it: README.md, docs/ and",
       "the manual page in the source distribution."}},
     {"Reporting a Problem",
-     {"Tell your sysop. Sysops report problems to the project's issue",
-      "tracker, which README.md names."}},
+     {"Tell your sysop. Sysops take it to whoever supplied the door, such",
+      "as the maintainer of its package, with the lines of HOLDDRAW.LOG."}},
 };
 
 }  // namespace

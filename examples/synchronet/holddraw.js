@@ -1,0 +1,95 @@
+// HoldDraw launcher for Synchronet: runs the door on the caller's terminal
+// and makes the minutes the caller won or lost real.  The door writes the
+// net change of the caller's time to MODUSER.DAT in the node directory;
+// this module applies it: a win goes to the caller's minute bank, a loss
+// is taken from this call's time.  Plain ES5 for Synchronet's JavaScript.
+//
+// Copy this file to Synchronet's mods/ directory and give the external
+// program the command line
+//     ?holddraw.js /srv/bbs/doors/holddraw/HOLDDRAW.CFG
+// ("Native Executable" Yes, "Program Can Modify User Data" No: this module
+// applies the result itself).  A second argument names the door program
+// (default /usr/bin/holddraw).  Paths must not contain spaces.
+
+if (typeof EX_STDIO === "undefined") load("sbbsdefs.js");
+
+var HOLDDRAW_DOOR = "/usr/bin/holddraw";
+
+// The directory part of a path, with its trailing slash ("" for none).
+function holddraw_dir_of(path) {
+  var slash = path.lastIndexOf("/");
+  return slash < 0 ? "" : path.substr(0, slash + 1);
+}
+
+// Removes a file if it is there; true when it is gone.
+function holddraw_remove(path) {
+  var f = new File(path);
+  return !f.exists || f.remove();
+}
+
+// Line 9 of the door's MODUSER.DAT as a whole number of minutes, or null
+// when the file is missing or line 9 is no number.  The file is removed.
+function holddraw_read_result(path) {
+  var f = new File(path);
+  if (!f.exists) return null;
+  var lines = null;
+  if (f.open("r")) {
+    lines = f.readAll();
+    f.close();
+  }
+  f.remove();
+  if (lines === null || lines.length < 9) return null;
+  var text = String(lines[8]).replace(/^\s+|\s+$/g, "");
+  if (!/^[+-]?[0-9]{1,6}$/.test(text)) return null;
+  return parseInt(text, 10);
+}
+
+// Applies a change of minutes to the caller.  A win goes to the minute
+// bank, which Synchronet adds to every call's time left.  A loss moves
+// this call's start back, so the time already used grows by it; time is
+// never given that way, since Synchronet counts a later start only as
+// time given back of this call, and adds it to the user's extra time at
+// logoff.
+function holddraw_apply(minutes) {
+  var who = user.alias;
+  if (minutes > 0) {
+    user.security.minutes += minutes;
+    log("HoldDraw: " + who + " won " + minutes +
+        " minutes, added to the minute bank");
+  } else if (minutes < 0) {
+    bbs.start_time -= 60 * -minutes;
+    log("HoldDraw: " + who + " lost " + -minutes +
+        " minutes, taken from this call's time");
+  } else {
+    log("HoldDraw: " + who + " left with no change of time");
+  }
+}
+
+function holddraw_main(args) {
+  if (args.length < 1) {
+    log("HoldDraw: no configuration given on the command line");
+    return 1;
+  }
+  var config = args[0];
+  var door = args.length > 1 ? args[1] : HOLDDRAW_DOOR;
+  var node_dir = system.node_dir;
+  var moduser = node_dir + "MODUSER.DAT";
+  // A result left from an earlier run must not be applied again.
+  if (!holddraw_remove(moduser)) {
+    log("HoldDraw: cannot remove the old " + moduser + "; door not started");
+    return 1;
+  }
+  var command = door + " " + config + " --stdio --drop-file " + node_dir +
+      "DOOR32.SYS --moduser-file " + moduser;
+  var code = bbs.exec(command, EX_STDIO | EX_NATIVE, holddraw_dir_of(config));
+  var minutes = holddraw_read_result(moduser);
+  if (minutes === null) {
+    log("HoldDraw: the door ended with code " + code +
+        " and left no result; the caller's time is unchanged");
+    return code;
+  }
+  holddraw_apply(minutes);
+  return code;
+}
+
+holddraw_main(typeof argv === "undefined" ? [] : argv);

@@ -1,0 +1,206 @@
+// The Synchronet launcher (examples/synchronet/holddraw.js) run under Node
+// with stand-ins for the Synchronet objects it uses: bbs (exec runs the
+// real built door, start_time), user.security.minutes, File, log and
+// system.node_dir.  Each case checks what the caller's time became.
+// Usage: node launcher_test.js HOLDDRAW_BINARY LAUNCHER_JS
+"use strict";
+
+const assert = require("assert");
+const child = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const vm = require("vm");
+
+const door = path.resolve(process.argv[2]);
+const launcher = path.resolve(process.argv[3]);
+const source = fs.readFileSync(launcher, "utf8");
+const FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+const START = 1773144000;  // 2026-03-10 12:00:00 UTC: the frozen clock
+const EX_STDIO = 0x0e, EX_NATIVE = 0x100;  // any two distinct bits
+
+// Synchronet's File, as far as the launcher uses it.
+class File {
+  constructor(name) { this.name = name; this.lines = null; }
+  get exists() { return fs.existsSync(this.name); }
+  remove() {
+    try { fs.unlinkSync(this.name); return true; } catch (e) { return false; }
+  }
+  open(mode) {
+    assert.strictEqual(mode, "r");
+    try {
+      const text = fs.readFileSync(this.name, "latin1");
+      this.lines = text.split(/\r?\n/);
+      if (this.lines[this.lines.length - 1] === "") this.lines.pop();
+      return true;
+    } catch (e) { return false; }
+  }
+  readAll() { return this.lines.slice(); }
+  close() {}
+}
+
+// A node directory and a door directory with the door's configuration.
+const roots = [];
+function scratch(configLines) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "holddraw-sbbs-"));
+  roots.push(root);
+  const node = path.join(root, "node1") + "/";
+  const doorDir = path.join(root, "door") + "/";
+  fs.mkdirSync(node);
+  fs.mkdirSync(doorDir);
+  // Synchronet's DOOR32.SYS for a standard-I/O door ("Lowercase Filename"
+  // Yes): comm type 0, handle -1, 60 minutes left.
+  fs.writeFileSync(node + "door32.sys",
+                   ["0", "-1", "38400", "Synchronet BBS for Linux Version 3.22",
+                    "1", "Test Caller", "Tester", "50", "60", "1", "1"]
+                       .join("\r\n") + "\r\n");
+  const config = doorDir + "HOLDDRAW.CFG";
+  fs.writeFileSync(config, ["BBS_VERSION 1", "DOOR_PATH " + doorDir]
+                               .concat(configLines).join("\n") + "\n");
+  return {root, node, doorDir, config};
+}
+
+// An exit record of the first layout whose next event is at hh:mm.
+function exitRecord(file, hhmm) {
+  const rec = Buffer.alloc(1493);
+  rec[400] = 5;
+  rec.write(hhmm, 401, "latin1");
+  rec.writeInt16LE(60, 435);
+  fs.writeFileSync(file, rec);
+}
+
+// Runs the launcher once; keys are what the caller types.
+function launch(s, args, keys, bank = 7) {
+  const logged = [];
+  const execs = [];
+  const sandbox = {
+    argv: args,
+    EX_STDIO, EX_NATIVE,
+    load(name) { throw new Error("load(" + name + ") with EX_STDIO defined"); },
+    log(text) { logged.push(String(text)); },
+    File,
+    system: {node_dir: s.node},
+    user: {alias: "Tester", security: {minutes: bank}},
+    bbs: {
+      start_time: START,
+      exec(command, mode, dir) {
+        execs.push({command, mode, dir});
+        const words = command.split(" ");
+        const r = child.spawnSync(words[0], words.slice(1), {
+          cwd: dir,
+          input: keys,
+          timeout: 20000,
+          env: Object.assign({}, process.env, {
+            FAKETIME: "2026-03-10 12:00:00",
+            DONT_FAKE_MONOTONIC: "1",
+            LD_PRELOAD: FAKETIME_LIB,
+            TZ: "UTC",
+          }),
+        });
+        return r.status === null ? -1 : r.status;
+      },
+    },
+  };
+  vm.runInNewContext(source, sandbox, {filename: launcher});
+  return {logged, execs, bbs: sandbox.bbs, user: sandbox.user};
+}
+
+const cases = [];
+function test(name, fn) { cases.push({name, fn}); }
+
+test("a loss of 10 minutes is taken from this call's time", () => {
+  const s = scratch(["EXITINFO_FILE " + "EXITINFO.BBS"]);
+  exitRecord(s.doorDir + "EXITINFO.BBS", "12:50");  // 60 left: 10 cut
+  const r = launch(s, [s.config, door], "qyx");
+  assert.strictEqual(r.execs.length, 1);
+  const e = r.execs[0];
+  assert.strictEqual(e.mode, EX_STDIO | EX_NATIVE);
+  assert.strictEqual(e.dir, s.doorDir);
+  assert.strictEqual(e.command,
+                     door + " " + s.config + " --stdio --drop-file " + s.node +
+                         "DOOR32.SYS --moduser-file " + s.node + "MODUSER.DAT");
+  assert.strictEqual(r.bbs.start_time, START - 600);
+  assert.strictEqual(r.user.security.minutes, 7, "the bank is not touched");
+  assert.ok(!fs.existsSync(s.node + "MODUSER.DAT"), "the result is removed");
+  assert.deepStrictEqual(
+      r.logged, ["HoldDraw: Tester lost 10 minutes, taken from this call's time"]);
+});
+
+test("a caller who changed nothing keeps the time", () => {
+  const s = scratch(["EXITINFO_FILE NONE"]);
+  const r = launch(s, [s.config, door], "qy");
+  assert.strictEqual(r.bbs.start_time, START);
+  assert.strictEqual(r.user.security.minutes, 7);
+  assert.deepStrictEqual(r.logged,
+                         ["HoldDraw: Tester left with no change of time"]);
+});
+
+test("a stale result is removed first and never applied", () => {
+  const s = scratch([]);  // no EXITINFO_FILE: the door stops at start-up
+  fs.writeFileSync(s.node + "MODUSER.DAT", "0\n\n\n\n\n\n\n\n50\n");
+  const r = launch(s, [s.config, door], "");
+  assert.strictEqual(r.bbs.start_time, START);
+  assert.strictEqual(r.user.security.minutes, 7);
+  assert.ok(!fs.existsSync(s.node + "MODUSER.DAT"));
+  assert.deepStrictEqual(r.logged, [
+    "HoldDraw: the door ended with code 5 and left no result; the caller's " +
+    "time is unchanged"
+  ]);
+  assert.ok(fs.readFileSync(s.doorDir + "HOLDDRAW.LOG", "latin1")
+                .includes("EXITINFO_FILE not set"));
+});
+
+// A door that wrote the given MODUSER.DAT text (the real door's win needs
+// a known deal; the file's form is the real door's own, checked by its
+// tests).
+function fakeDoor(s, text) {
+  const script = s.root + "/fake-door";
+  fs.writeFileSync(script,
+                   "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n" +
+                       "  if [ \"$1\" = --moduser-file ]; then printf '" +
+                       text + "' > \"$2\"; fi\n  shift\ndone\nexit 1\n",
+                   {mode: 0o755});
+  return script;
+}
+
+test("a win of 10 minutes goes to the minute bank", () => {
+  const s = scratch(["EXITINFO_FILE NONE"]);
+  const r = launch(s, [s.config, fakeDoor(s, "0\\n\\n\\n\\n\\n\\n\\n\\n10\\n")],
+                   "");
+  assert.strictEqual(r.user.security.minutes, 17);
+  assert.strictEqual(r.bbs.start_time, START, "never given through start_time");
+  assert.deepStrictEqual(
+      r.logged, ["HoldDraw: Tester won 10 minutes, added to the minute bank"]);
+});
+
+test("a result that is no number changes nothing", () => {
+  for (const text of ["0\\n\\n\\n\\n\\n\\n\\n\\nten\\n", "0\\n", "0\\n\\n\\n\\n\\n\\n\\n\\n\\n"]) {
+    const s = scratch(["EXITINFO_FILE NONE"]);
+    const r = launch(s, [s.config, fakeDoor(s, text)], "");
+    assert.strictEqual(r.user.security.minutes, 7, text);
+    assert.strictEqual(r.bbs.start_time, START, text);
+    assert.ok(!fs.existsSync(s.node + "MODUSER.DAT"), text);
+  }
+});
+
+test("without a configuration the door is not started", () => {
+  const s = scratch([]);
+  const r = launch(s, [], "");
+  assert.strictEqual(r.execs.length, 0);
+  assert.deepStrictEqual(r.logged,
+                         ["HoldDraw: no configuration given on the command line"]);
+});
+
+let failed = 0;
+for (const c of cases) {
+  try {
+    c.fn();
+    console.log("ok   " + c.name);
+  } catch (e) {
+    failed++;
+    console.log("FAIL " + c.name + "\n" + e.stack);
+  }
+}
+for (const root of roots) fs.rmSync(root, {recursive: true, force: true});
+console.log(cases.length - failed + " passed, " + failed + " failed");
+process.exit(failed ? 1 : 0);
