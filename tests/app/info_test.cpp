@@ -167,9 +167,8 @@ TEST_F(InfoTest, AboutScreenLayoutAndItsKey) {
   }
   EXPECT_GT(press, 7);
   EXPECT_LE(press, 24);
-  for (const char* part :
-       {"MIT", "README.md", "docs/", "manual page", "sysop", "maintainer",
-        "HOLDDRAW.LOG"})
+  for (const char* part : {"MIT", "README.md", "docs/", "manual page", "sysop",
+                           "maintainer", "HOLDDRAW.LOG"})
     EXPECT_NE(text.find(part), std::string::npos) << part;
   // Each heading in yellow has an empty row after it and green lines.
   std::vector<ShownLine> lines = shown_lines(out);
