@@ -344,6 +344,36 @@ enum ShareMode : uint8_t {
 FILE* share_open(const char* path, const char* mode, ShareMode share,
                  int* denied);
 
+/* lockwait.cpp: waiting for a lock another node holds */
+
+enum LockWaitResult : uint8_t {
+  LOCK_WAIT_TAKEN = 0,
+  LOCK_WAIT_HUNG_UP,      // the caller is gone (carrier, end of input)
+  LOCK_WAIT_TIMED_OUT,    // still held when the window passed
+  LOCK_WAIT_UNAVAILABLE,  // the file system cannot lock (ENOLCK, ...)
+  LOCK_WAIT_FAILED,       // any other refusal of the request
+};
+// After the caller has gone a wait goes on this long at most (counted from
+// the first wait that saw it), so a node ending on a hang-up still records
+// what it can and is gone within a second.
+enum { LOCK_HANGUP_GRACE_MS = 500 };
+
+// Takes a lock on byte at of fd (exclusive or shared) for as long as fd
+// stays open.  When another open file holds a conflicting lock, blocks in
+// the kernel (woken the moment it is released, in no polling order) for at
+// most window_ms, looking at the caller's line every 50 ms.
+LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms);
+// 1 when the caller's line is gone (reads what the line has, sends
+// nothing); 0 in local use.
+int lock_wait_hung_up();
+// Forgets a hang-up seen by an earlier wait (tests).
+void lock_wait_reset();
+// Opens (creating when missing) a lock file read-write: never truncated,
+// never through a symbolic link, close-on-exec, and only a regular file.
+// Returns the descriptor, or -1 with the reason in reason[].
+int lock_file_open(const char* path, char* reason, size_t len);
+void lock_file_close(int fd);
+
 /* durable.cpp: files that must survive a crash */
 
 // Flushes the named file's data to the disk.  0 or 1.

@@ -24,6 +24,8 @@ constexpr off_t LOCK_ACCESS_READ = LOCK_BASE + 1;
 constexpr off_t LOCK_ACCESS_WRITE = LOCK_BASE + 2;
 constexpr off_t LOCK_DENY_READ = LOCK_BASE + 3;
 constexpr off_t LOCK_DENY_WRITE = LOCK_BASE + 4;
+// Longest wait for another opener's guard.
+constexpr int GUARD_WAIT_MS = 1000;
 
 struct ModeParts {
   int read;       // the stream reads
@@ -89,16 +91,28 @@ int held_by_other(int fd, off_t at) {
 // Tests the other openers' locks against ours and takes ours, under the
 // guard.  Readers that deny nothing take the guard shared (they never
 // conflict with each other); everyone else takes it exclusive.  Returns 0
-// when the file may be used, 1 on a sharing conflict.
+// when the file may be used, 1 on a sharing conflict, 2 when the locks
+// cannot be taken at all (errno says why).
 int take_share_locks(int fd, const ModeParts& m, ShareMode share) {
   int deny_read = share == SHARE_DENY_ALL;
   int deny_write = share != SHARE_DENY_NONE;
   int plain_reader = !m.write && share == SHARE_DENY_NONE;
-  if (lock_byte(fd, F_OFD_SETLKW, plain_reader ? F_RDLCK : F_WRLCK,
-                LOCK_GUARD) != 0) {
-    // A file system without byte-range locks shares like DOS without its
-    // sharing support: the file opens, unguarded.
-    return errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP ? 0 : 1;
+  // Openers hold the guard only for a moment: one held longer (a stuck or
+  // hostile process) counts as a refusal, which the retrying kinds retry
+  // within their window.  A file system that cannot lock opens nothing:
+  // without the locks there is no sharing to speak of.
+  switch (lock_wait(fd, !plain_reader, LOCK_GUARD, GUARD_WAIT_MS)) {
+    case LOCK_WAIT_TAKEN:
+      break;
+    case LOCK_WAIT_HUNG_UP:
+    case LOCK_WAIT_TIMED_OUT:
+      errno = EACCES;
+      return 1;
+    case LOCK_WAIT_UNAVAILABLE:
+      errno = ENOLCK;
+      return 2;
+    default:
+      return 2;
   }
   int conflict = (m.read && held_by_other(fd, LOCK_DENY_READ)) ||
                  (m.write && held_by_other(fd, LOCK_DENY_WRITE)) ||
@@ -256,10 +270,12 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
     errno = EISDIR;
     return nullptr;
   }
-  if (take_share_locks(fd, m, share) != 0) {
+  int locked = take_share_locks(fd, m, share);
+  if (locked != 0) {
+    int err = locked == 1 ? EACCES : errno;
     close(fd);
-    *denied = 1;
-    errno = EACCES;
+    *denied = locked == 1;
+    errno = err;
     return nullptr;
   }
   // Emptied only now, so a refused writer never spoils the holder's file.

@@ -87,7 +87,9 @@ void load_game_data() {
 }
 
 void save_game_data() {
-  if (game_data_lock())
+  int got = game_data_lock();
+  if (got == GAME_LOCK_HUNG_UP) return;  // the caller is gone: no change
+  if (got != GAME_LOCK_TAKEN)
     log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
   // Like every opening of the file: the door directory first, then the
   // current directory when the door directory cannot take the file.

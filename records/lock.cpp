@@ -1,62 +1,73 @@
-// The update lock of HOLDDRAW.DAT: HOLDDRAW.LCK beside the data file, held
-// exclusively through the platform's shared opening, so that read-change-
-// write sequences of different nodes never interleave.  What runs under
-// the lock is the callers' (update.cpp, the data file and bulletin saves).
+// The update lock of HOLDDRAW.DAT: an exclusive lock on HOLDDRAW.LCK in the
+// door directory, so that read-change-write sequences of different nodes
+// never interleave.  What runs under the lock is the callers' (update.cpp,
+// the data file and bulletin saves); how a blocked wait is bounded and
+// woken is the platform's.
 #include <cstdio>
 
 #include "bbs/bbs.h"
+#include "door/door.h"
 #include "platform/platform.h"
 #include "records/records.h"
 
 namespace {
 
 const char LOCK_FILE[] = "HOLDDRAW.LCK";
-constexpr int64_t LOCK_WAIT_MS = 25000;  // as long as any shared opening
-constexpr int LOCK_PAUSE_MS = 2;
+// The byte that a door of an earlier release, which opened the lock file
+// through the shared opening, kept locked while it held the file: taking
+// it exclusively keeps such a door and this one out of each other's way.
+constexpr int64_t LOCK_BYTE = (int64_t{1} << 62) + 2;
 
-FILE* lock_stream = nullptr;
+int lock_fd = -1;
 int lock_depth = 0;
-
-// One attempt in dir (empty: the current directory).  Returns the stream,
-// or null with *denied set when another node holds the lock.
-FILE* try_lock(const char* dir, int* denied) {
-  char path[600];
-  int n = std::snprintf(path, sizeof path, "%s%s", dir, LOCK_FILE);
-  *denied = 0;
-  if (n < 0 || static_cast<size_t>(n) >= sizeof path) return nullptr;
-  return share_open(path, "wb", SHARE_DENY_ALL, denied);
-}
 
 }  // namespace
 
 int game_data_lock() {
   if (lock_depth > 0) {
     lock_depth++;
-    return 0;
+    return GAME_LOCK_TAKEN;
   }
-  int64_t start = clock_monotonic_ms();
-  for (;;) {
-    int denied = 0;
-    FILE* f = try_lock(settings.door_path, &denied);
-    // The same fallback as the data file: the current directory when the
-    // door directory cannot hold the lock file.
-    if (!f && !denied) f = try_lock("", &denied);
-    if (f) {
-      lock_stream = f;
+  // Only in the door directory: a lock file anywhere else would be one
+  // no other node looks at.
+  char path[SHARED_PATH_MAX];
+  int n =
+      std::snprintf(path, sizeof path, "%s%s", settings.door_path, LOCK_FILE);
+  if (n < 0 || n >= static_cast<int>(sizeof path))
+    log_error(LOG_FATAL, settings.log_path, "Can't Open %s%s: path too long",
+              settings.door_path, LOCK_FILE);
+  char reason[128];
+  int fd = lock_file_open(path, reason, sizeof reason);
+  if (fd < 0)
+    log_error(LOG_FATAL, settings.log_path, "Can't Open %s: %s", path, reason);
+  switch (lock_wait(fd, 1, LOCK_BYTE, SHARED_RETRY_WINDOW_MS)) {
+    case LOCK_WAIT_TAKEN:
+      lock_fd = fd;
       lock_depth = 1;
-      return 0;
-    }
-    if (!denied) return 1;
-    if (clock_monotonic_ms() - start >= LOCK_WAIT_MS) return 1;
-    clock_sleep_ms(LOCK_PAUSE_MS);
+      return GAME_LOCK_TAKEN;
+    case LOCK_WAIT_HUNG_UP:
+      lock_file_close(fd);
+      return GAME_LOCK_HUNG_UP;
+    case LOCK_WAIT_TIMED_OUT:
+      lock_file_close(fd);
+      return GAME_LOCK_GAVE_UP;
+    case LOCK_WAIT_UNAVAILABLE:
+      lock_file_close(fd);
+      log_error(LOG_FATAL, settings.log_path,
+                "Can't Lock %s: locking is not available on this file system",
+                path);
+    case LOCK_WAIT_FAILED:
+    default:
+      lock_file_close(fd);
+      log_error(LOG_FATAL, settings.log_path, "Can't Lock %s", path);
   }
 }
 
 void game_data_unlock() {
   if (lock_depth == 0) return;
   if (--lock_depth > 0) return;
-  std::fclose(lock_stream);
-  lock_stream = nullptr;
+  lock_file_close(lock_fd);
+  lock_fd = -1;
 }
 
 int game_data_locked() {
@@ -64,7 +75,8 @@ int game_data_locked() {
 }
 
 void game_data_lock_reset() {
-  if (lock_stream) std::fclose(lock_stream);
-  lock_stream = nullptr;
+  lock_file_close(lock_fd);
+  lock_fd = -1;
   lock_depth = 0;
+  lock_wait_reset();
 }

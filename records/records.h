@@ -128,13 +128,21 @@ void game_data_reset();
 
 // Every read-change-write of HOLDDRAW.DAT runs between game_data_lock and
 // game_data_unlock: load_game_data, the change, save_game_data (and, at
-// the end of a session, write_bulletins).  The lock is HOLDDRAW.LCK beside
-// the data file, held exclusively through share_open; the operating system
-// drops it when a process dies, so no lock outlives its holder.  Waits
-// with short pauses while another node holds it, for up to 25 seconds.
-// Calls nest (only the outermost takes and drops the file).  Never wait
-// for the caller while holding it; the score screens never take it.
-// Returns 0, or 1 when the lock could not be had.
+// the end of a session, write_bulletins).  The lock is an exclusive lock on
+// HOLDDRAW.LCK in door_path (never elsewhere); the operating system drops
+// it when a process dies, so no lock outlives its holder.  While another
+// node holds it the wait blocks until that node lets go, for at most the
+// 25-second window; a hang-up cuts the wait short (after a grace of half a
+// second, counted from the first wait that saw it).  Calls nest (only the
+// outermost takes and drops the file).  Never wait for the caller while
+// holding it; the score screens never take it.  A lock file that cannot be
+// made or a file system that cannot lock ends the program through
+// log_error, naming the file.
+enum GameLock {
+  GAME_LOCK_TAKEN = 0,
+  GAME_LOCK_HUNG_UP = 1,  // the caller is gone: leave without the change
+  GAME_LOCK_GAVE_UP = 2,  // still held by another when the window passed
+};
 int game_data_lock();
 void game_data_unlock();
 // 1 while this process holds the lock.

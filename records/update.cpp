@@ -12,9 +12,14 @@
 
 namespace {
 
-void lock_or_fail() {
-  if (game_data_lock())
+// 0 with the lock held; 1 when the caller hung up while the door waited
+// (the change is left out and the door leaves by its lost carrier).  Held
+// by another node past the window: fatal.
+int lock_or_fail() {
+  int got = game_data_lock();
+  if (got == GAME_LOCK_GAVE_UP)
     log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
+  return got == GAME_LOCK_TAKEN ? 0 : 1;
 }
 
 int month_changed() {
@@ -30,7 +35,7 @@ void update_month_at_start() {
   if (!month_changed()) return;
   // Another node may start the new month at the same moment: decide again
   // on the copy read under the lock.
-  lock_or_fail();
+  if (lock_or_fail()) return;
   load_game_data();
   if (month_changed()) {
     reset_month();
@@ -40,7 +45,7 @@ void update_month_at_start() {
 }
 
 void update_after_session() {
-  lock_or_fail();
+  if (lock_or_fail()) return;
   load_game_data();
   record_session();
   save_game_data();
@@ -61,7 +66,7 @@ void update_royal_flush() {
   char name[SCORE_NAME_SIZE];
   entry_name(name, sizeof name);
 
-  lock_or_fail();
+  if (lock_or_fail()) return;
   load_game_data();
   std::snprintf(game_data.royal_name, sizeof game_data.royal_name, "%s", name);
   std::snprintf(game_data.royal_date, sizeof game_data.royal_date, "%s", date);

@@ -1,9 +1,11 @@
 // share_open: the sharing levels between two real processes, and DOS text
 // mode's line ends on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "bbs/bbs_fixture.h"
@@ -83,6 +85,33 @@ TEST(ShareOpen, FreeAgainOnceTheHolderCloses) {
   FILE* f = share_open(path.c_str(), "wb", SHARE_DENY_WRITE, &denied);
   ASSERT_NE(f, nullptr);
   std::fclose(f);
+}
+
+// A process that holds a read lock over every byte of the file (its guard
+// too) can refuse a writer, but only as a conflict it may retry, never by
+// leaving it blocked: the writer gets its answer within the guard's bound.
+TEST(ShareOpen, AGuardHeldByAnotherIsARefusalNotAHang) {
+  ScratchDir dir;
+  std::string path = dir.file("shared.dat");
+  write_file(path, "keep");
+  FileHolder holder([&]() -> FILE* {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    if (f != nullptr && fcntl(fileno(f), F_OFD_SETLK, &fl) != 0) {
+      std::fclose(f);
+      f = nullptr;
+    }
+    return f;
+  });
+  ASSERT_TRUE(holder.held());
+  int denied = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(share_open(path.c_str(), "wb", SHARE_DENY_WRITE, &denied), nullptr);
+  EXPECT_EQ(denied, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_EQ(read_file(path), "keep");
 }
 
 TEST(ShareOpen, FailuresThatAreNotSharingConflicts) {

@@ -52,7 +52,7 @@ TEST_F(ConcurrencyTest, LockKeepsOtherNodesOutAndGivesUpAfterItsWindow) {
 
   // Fake clock: the 25-second window passes in pauses of fake time.
   int64_t before = clock_monotonic_ms();
-  EXPECT_EQ(game_data_lock(), 1);
+  EXPECT_EQ(game_data_lock(), GAME_LOCK_GAVE_UP);
   EXPECT_GE(clock_monotonic_ms() - before, 25000);
   EXPECT_EQ(game_data_locked(), 0);
   EXPECT_EXIT(save_game_data(), ::testing::ExitedWithCode(5), "");

@@ -120,16 +120,18 @@ TEST_F(GameDataTest, DamagedOrEmptyFileIsFatal) {
   }
 }
 
-TEST_F(GameDataTest, MissingDoorDirectoryFallsBackToTheCurrentDirectory) {
+// The update lock lives in the door directory or nowhere: a lock file in
+// the current directory would be one the other nodes never look at.
+TEST_F(GameDataTest, MissingDoorDirectoryIsFatalNamingTheLockFile) {
   std::snprintf(settings.door_path, sizeof settings.door_path, "%s",
                 (dir_ + "/nowhere/").c_str());
   load_game_data();
   game_data.month_profit = 17;
-  save_game_data();
-  EXPECT_EQ(read_file(dir_ + "/HOLDDRAW.DAT").size(), 2488u);
-  game_data_reset();
-  load_game_data();
-  EXPECT_EQ(+game_data.month_profit, 17);
+  EXPECT_EXIT(save_game_data(), ::testing::ExitedWithCode(5), "");
+  EXPECT_NE(read_file("HOLDDRAW.LOG").find("nowhere/HOLDDRAW.LCK"),
+            std::string::npos);
+  EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.LCK"));
+  EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.DAT"));
 }
 
 TEST_F(GameDataTest, FailedSaveIsFatalAndLeavesNoTemporaryFile) {

@@ -1,0 +1,129 @@
+// Waiting for a byte-range lock another node holds: one blocking request
+// the kernel ends when the holder lets go, bounded by a window and cut short
+// by a hang-up.  Also opening a lock file safely.  Which lock a caller
+// needs, and what it guards, is the caller's.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+// A blocked request is interrupted this often to look at the line and the
+// window; the holder's release itself wakes it at once.
+constexpr int TICK_MS = 50;
+// In tests on the fake clock the same tick passes in a real millisecond.
+constexpr int FAKE_TICK_REAL_MS = 1;
+
+int tick_installed = 0;
+int64_t hangup_seen_ms = -1;  // when a wait first saw the caller gone
+
+void on_tick(int) {}
+
+// The tick's handler, installed without restart so that a blocked lock
+// request returns EINTR (a restarted one would sleep on).
+void install_tick() {
+  if (tick_installed) return;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_tick;
+  sa.sa_flags = 0;
+  sigaction(SIGALRM, &sa, nullptr);
+  tick_installed = 1;
+}
+
+void arm_tick(int ms) {
+  struct itimerval it {};
+  it.it_value.tv_sec = ms / 1000;
+  it.it_value.tv_usec = (ms % 1000) * 1000;
+  setitimer(ITIMER_REAL, &it, nullptr);
+}
+
+int request(int fd, int cmd, short type, int64_t at) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(at);
+  fl.l_len = 1;
+  return fcntl(fd, cmd, &fl);
+}
+
+int unavailable(int err) {
+  return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL;
+}
+
+}  // namespace
+
+int lock_wait_hung_up() {
+  if (!link_has_line()) return 0;
+  link_peek();  // reads what the line has: the end of input drops it
+  return link_carrier() ? 0 : 1;
+}
+
+LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms) {
+  short type = exclusive ? F_WRLCK : F_RDLCK;
+  if (request(fd, F_OFD_SETLK, type, at) == 0) return LOCK_WAIT_TAKEN;
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+    return unavailable(errno) ? LOCK_WAIT_UNAVAILABLE : LOCK_WAIT_FAILED;
+  install_tick();
+  int64_t start = clock_monotonic_ms();
+  for (;;) {
+    int64_t now = clock_monotonic_ms();
+    if (lock_wait_hung_up()) {
+      if (hangup_seen_ms < 0) hangup_seen_ms = now;
+      if (now - hangup_seen_ms >= LOCK_HANGUP_GRACE_MS)
+        return LOCK_WAIT_HUNG_UP;
+    }
+    if (now - start >= window_ms) return LOCK_WAIT_TIMED_OUT;
+    int fake = clock_is_fake();
+    int64_t left = window_ms - (now - start);
+    int tick = fake ? FAKE_TICK_REAL_MS
+                    : static_cast<int>(left < TICK_MS ? left : TICK_MS);
+    arm_tick(tick);
+    int rc = request(fd, F_OFD_SETLKW, type, at);
+    int err = errno;
+    arm_tick(0);
+    if (rc == 0) return LOCK_WAIT_TAKEN;
+    if (err != EINTR && err != EDEADLK)
+      return unavailable(err) ? LOCK_WAIT_UNAVAILABLE : LOCK_WAIT_FAILED;
+    if (fake) clock_advance_ms(TICK_MS);
+  }
+}
+
+void lock_wait_reset() {
+  hangup_seen_ms = -1;
+}
+
+int lock_file_open(const char* path, char* reason, size_t len) {
+  // No truncation (the file holds nothing; another node's lock stays
+  // whole), never through a link, never blocking on a planted FIFO.
+  int fd;
+  do
+    fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+              0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    std::snprintf(reason, len, "%s",
+                  errno == ELOOP ? "it is a symbolic link" : strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    std::snprintf(reason, len, "it is not a regular file");
+    return -1;
+  }
+  return fd;
+}
+
+void lock_file_close(int fd) {
+  if (fd >= 0) close(fd);
+}
