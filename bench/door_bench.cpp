@@ -1,16 +1,18 @@
 // What the built door costs a BBS host, measured on the real binary driven
 // over loopback TCP, pipes and a pty: start-up, writes and bytes per screen,
-// keypress-to-screen response with 1 and 32 doors, idle CPU and wake-ups
-// while the status clock, time limit and carrier watch still act, and
-// memory over a 10,000-key session.  A program of its own rather than a
+// keypress-to-screen response with 1, 32 and 64 doors (on one shared
+// DOOR_PATH, as a multi-node BBS runs them, and on one each), idle CPU and
+// wake-ups while the status clock, time limit and carrier watch still act,
+// and memory over a 10,000-key session.  A program of its own rather than a
 // Google Benchmark loop, since each figure is a whole session of a child
 // process.  Each part is set beside a baseline build (a polling wait and one
-// write per byte) when HOLDDRAW_BASELINE_DOOR names one.
+// write per byte) when HOLDDRAW_BASELINE_DOOR names one, and the response
+// beside an earlier revision of the door when HOLDDRAW_OLD_DOOR names one.
 //
 // Environment: HOLDDRAW_DOOR (default ../holddraw beside this program),
-// HOLDDRAW_BASELINE_DOOR, HOLDDRAW_IDLE_SECONDS (default 60),
-// HOLDDRAW_RESPONSE_CYCLES (default 40).  Arguments name the parts to run:
-// startup screens response idle memory (default all).
+// HOLDDRAW_BASELINE_DOOR, HOLDDRAW_OLD_DOOR, HOLDDRAW_IDLE_SECONDS (default
+// 60), HOLDDRAW_RESPONSE_CYCLES (default 40).  Arguments name the parts to
+// run: startup screens response idle memory (default all).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -83,12 +86,21 @@ long file_size(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-// The configuration, the drop file and a fresh exit record of layout 1.
-void write_door_files(const std::string& dir, int minutes) {
+// The configuration, the drop file and a fresh exit record of layout 1 in
+// a node's directory.  The data file and the bulletins go in door_dir (a
+// directory every node shares) or, when it is empty, in the node's own.
+void write_door_files(const std::string& dir, int minutes,
+                      const std::string& door_dir = "") {
+  std::string shared = door_dir.empty()
+                           ? ""
+                           : "DOOR_PATH " + door_dir + "\nASCII_SCORE_FILE " +
+                                 door_dir + "/HOLDDRAW.ASC\nANSI_SCORE_FILE " +
+                                 door_dir + "/HOLDDRAW.ANS\n";
   write_file(dir + "/HOLDDRAW.CFG",
              "DORINFO_FILE DORINFO1.DEF\nEXITINFO_FILE EXITINFO.BBS\n"
-             "BBS_VERSION 1\nDOOR_PATH .\nBANK_TYPE NONE\nMINIMUM_BET 1\n"
-             "MAXIMUM_BET 10\nFAKE_PLAY ON\n");
+             "BBS_VERSION 1\nBANK_TYPE NONE\nMINIMUM_BET 1\n"
+             "MAXIMUM_BET 10\nFAKE_PLAY ON\n" +
+                 (shared.empty() ? std::string("DOOR_PATH .\n") : shared));
   const char* lines[] = {"Bench BBS",        "Bench", "Sysop", "COM1",
                          "38400 BAUD,N,8,1", "0",     "Bench", "Caller",
                          "Loopback",         "1",     "100"};
@@ -120,9 +132,10 @@ enum Backend { BACKEND_SOCKET, BACKEND_STDIO };
 struct Launch {
   std::string binary;
   Backend backend = BACKEND_SOCKET;
-  bool sysop = false;   // a pty as the sysop's terminal
-  bool frozen = false;  // the clock stands still (same deck every run)
-  std::string dir;      // files already there; empty: a new directory
+  bool sysop = false;    // a pty as the sysop's terminal
+  bool frozen = false;   // the clock stands still (same deck every run)
+  std::string dir;       // files already there; empty: a new directory
+  std::string door_dir;  // a new directory's DOOR_PATH; empty: itself
   int minutes = 60;
   std::string trace;  // when set: run under strace, reads and writes to it
   int speed = 0;      // when set: the door's clock runs this many times fast
@@ -176,7 +189,7 @@ bool start_door(Door& d, const Launch& l) {
   d.dir = l.dir.empty() ? make_dir() : l.dir;
   d.own_dir = l.dir.empty();
   if (d.dir.empty()) return false;
-  if (l.dir.empty()) write_door_files(d.dir, l.minutes);
+  if (l.dir.empty()) write_door_files(d.dir, l.minutes, l.door_dir);
   int door_in = -1, door_out = -1;
   if (l.backend == BACKEND_SOCKET) {
     if (!tcp_pair(&d.line, &door_in)) return false;
@@ -650,10 +663,17 @@ bool calibrate(Walker& w) {
   return true;
 }
 
-bool timed_cycles(Walker& w, int cycles) {
+// The key that ends a session, and the one after it, which meets the save.
+const size_t QUIT_KEY = 10;
+const size_t SAVE_KEY = CYCLE_LEN - 1;
+
+// With a barrier, every door's session ends at the same moment: all
+// walkers wait for each other before the key that ends it.
+bool timed_cycles(Walker& w, int cycles, std::barrier<>* together = nullptr) {
   Door& d = w.door;
   for (int c = 0; c < cycles; c++) {
     for (size_t i = 0; i < CYCLE_LEN; i++) {
+      if (together != nullptr && i == QUIT_KEY) together->arrive_and_wait();
       size_t mark = d.out.size();
       int64_t t0 = now_ns();
       send_keys(d, CYCLE_KEYS[i]);
@@ -666,75 +686,107 @@ bool timed_cycles(Walker& w, int cycles) {
   return true;
 }
 
-void bench_response(const std::vector<Side>& all, int cycles) {
+struct ResponseCase {
+  int doors;
+  bool shared;  // one DOOR_PATH (and bulletins) for every door
+};
+
+void print_response(const char* name, const ResponseCase& rc,
+                    std::vector<Walker>& walkers) {
+  std::vector<double> all_us, no_save, save;
+  for (Walker& w : walkers) {
+    all_us.insert(all_us.end(), w.us.begin(), w.us.end());
+    for (size_t i = 0; i < w.us.size(); i++) {
+      if (i % CYCLE_LEN == SAVE_KEY) {
+        save.push_back(w.us[i]);
+      } else {
+        no_save.push_back(w.us[i]);
+      }
+    }
+  }
+  const char* where = rc.doors == 1 ? ""
+                      : rc.shared   ? ", one DOOR_PATH"
+                                    : ", own DOOR_PATHs";
+  printf(
+      "%-11s %2d door(s)%s: median %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%zu "
+      "keys)\n",
+      name, rc.doors, where, percentile(all_us, 0.5) / 1000,
+      percentile(all_us, 0.99) / 1000, percentile(all_us, 1.0) / 1000,
+      all_us.size());
+  printf(
+      "            key after the session's end: median %7.3f ms  p99 %7.3f "
+      "ms  max %7.3f ms\n",
+      percentile(save, 0.5) / 1000, percentile(save, 0.99) / 1000,
+      percentile(save, 1.0) / 1000);
+  printf(
+      "            keys that write no file:     median %7.3f ms  p99 %7.3f "
+      "ms  max %7.3f ms\n",
+      percentile(no_save, 0.5) / 1000, percentile(no_save, 0.99) / 1000,
+      percentile(no_save, 1.0) / 1000);
+}
+
+bool run_response(const Side& side, const ResponseCase& rc, int cycles) {
+  std::vector<Walker> walkers(static_cast<size_t>(rc.doors));
+  std::string door_dir = rc.shared ? make_dir() : "";
+  bool ok = true;
+  for (Walker& w : walkers) {
+    Launch l;
+    l.binary = side.binary;
+    l.door_dir = door_dir;
+    ok = ok && start_door(w.door, l);
+  }
+  std::barrier<> together(rc.doors);
+  std::vector<std::thread> threads;
+  for (Walker& w : walkers) {
+    threads.emplace_back([&w, &together, cycles, &rc] {
+      w.ok = reach_menu(w.door, 20000) && fake_mode_on(w.door) &&
+             calibrate(w) &&
+             timed_cycles(w, cycles, rc.doors > 1 ? &together : nullptr);
+      // A walker that fails must not hold the others at the barrier.
+      if (!w.ok && rc.doors > 1) together.arrive_and_drop();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (Walker& w : walkers) {
+    ok = ok && w.ok;
+    stop_door(w.door);
+  }
+  if (ok) {
+    print_response(side.name.c_str(), rc, walkers);
+  } else {
+    printf("%-11s %2d door(s)%s: FAILED\n", side.name.c_str(), rc.doors,
+           rc.shared ? ", one DOOR_PATH" : "");
+  }
+  remove_dir(door_dir);
+  return ok;
+}
+
+void bench_response(const std::vector<Side>& all, const std::string& old_door,
+                    int cycles) {
   printf(
       "\n== Response: keypress to the last byte of its screen, loopback TCP "
       "==\n");
   printf(
       "(cycle of %zu keys: menu, top scores, statistics, odds, play screen, "
       "deal, draw, session end, the menu after the session's save; %d "
-      "cycles per door, every door driven at once)\n",
+      "cycles per door, every door driven at once; with several doors every "
+      "session ends at the same moment)\n",
       CYCLE_LEN, cycles);
-  for (const Side& side : all) {
-    for (int doors : {1, 32}) {
-      std::vector<Walker> walkers(static_cast<size_t>(doors));
-      bool ok = true;
-      for (Walker& w : walkers) {
-        Launch l;
-        l.binary = side.binary;
-        ok = ok && start_door(w.door, l);
-      }
-      std::vector<std::thread> threads;
-      for (Walker& w : walkers) {
-        threads.emplace_back([&w, cycles] {
-          w.ok = reach_menu(w.door, 20000) && fake_mode_on(w.door) &&
-                 calibrate(w) && timed_cycles(w, cycles);
-        });
-      }
-      for (std::thread& t : threads) t.join();
-      std::vector<double> all_us;
-      for (Walker& w : walkers) {
-        ok = ok && w.ok;
-        all_us.insert(all_us.end(), w.us.begin(), w.us.end());
-        stop_door(w.door);
-      }
-      if (!ok) {
-        printf("%-9s %2d door(s): FAILED\n", side.name.c_str(), doors);
-        continue;
-      }
-      printf(
-          "%-9s %2d door(s): median %7.3f ms  p99 %7.3f ms  max %7.3f ms  (%zu "
-          "keys)\n",
-          side.name.c_str(), doors, percentile(all_us, 0.5) / 1000,
-          percentile(all_us, 0.99) / 1000, percentile(all_us, 1.0) / 1000,
-          all_us.size());
-      // Without the key that ends a session, whose screen waits for the
-      // data file and the bulletins to reach the disk.
-      std::vector<double> no_save;
-      for (Walker& w : walkers) {
-        for (size_t i = 0; i < w.us.size(); i++) {
-          if (i % CYCLE_LEN != CYCLE_LEN - 1) no_save.push_back(w.us[i]);
-        }
-      }
-      printf(
-          "          keys that write no file: median %7.3f ms  p99 %7.3f ms  "
-          "max %7.3f ms\n",
-          percentile(no_save, 0.5) / 1000, percentile(no_save, 0.99) / 1000,
-          percentile(no_save, 1.0) / 1000);
-      // The same by key of the cycle: which screens the slow ones are.
-      printf("          by key (median/p99 ms):");
-      for (size_t k = 0; k < CYCLE_LEN; k++) {
-        std::vector<double> v;
-        for (Walker& w : walkers) {
-          for (size_t i = k; i < w.us.size(); i += CYCLE_LEN)
-            v.push_back(w.us[i]);
-        }
-        printf("%s %s %.2f/%.2f", k % 6 == 0 ? "\n           " : "",
-               CYCLE_KEYS[k], percentile(v, 0.5) / 1000,
-               percentile(v, 0.99) / 1000);
-      }
-      printf("\n");
-    }
+  printf(
+      "goals: one DOOR_PATH, 32 doors: p99 <= 50 ms, none over 200 ms; own "
+      "DOOR_PATHs, 32 doors: p99 <= 5 ms\n");
+  const ResponseCase door_cases[] = {
+      {1, false}, {32, true}, {32, false}, {64, true}, {64, false}};
+  const ResponseCase baseline_cases[] = {{1, false}, {32, false}};
+  for (const ResponseCase& rc : door_cases) {
+    run_response(all[0], rc, cycles);
+    // The same case on the door as it was before its save path changed.
+    if (!old_door.empty() && rc.doors > 1)
+      run_response({"old design", old_door}, rc, cycles);
+  }
+  for (size_t s = 1; s < all.size(); s++) {
+    for (const ResponseCase& rc : baseline_cases)
+      run_response(all[s], rc, cycles);
   }
 }
 
@@ -975,6 +1027,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string door = env_or("HOLDDRAW_DOOR", default_door());
   std::string base = env_or("HOLDDRAW_BASELINE_DOOR", "");
+  std::string old_door = env_or("HOLDDRAW_OLD_DOOR", "");
   int idle = atoi(env_or("HOLDDRAW_IDLE_SECONDS", "60").c_str());
   int cycles = atoi(env_or("HOLDDRAW_RESPONSE_CYCLES", "40").c_str());
   if (access(door.c_str(), X_OK) != 0) {
@@ -986,6 +1039,8 @@ int main(int argc, char** argv) {
   printf("door: %s\n", door.c_str());
   if (!base.empty())
     printf("baseline: %s (polling wait, one write per byte)\n", base.c_str());
+  if (!old_door.empty())
+    printf("old design: %s (the save path as it was)\n", old_door.c_str());
   std::vector<std::string> parts;
   for (int i = 1; i < argc; i++) parts.push_back(argv[i]);
   if (parts.empty())
@@ -996,7 +1051,7 @@ int main(int argc, char** argv) {
     else if (p == "screens")
       bench_screens(all);
     else if (p == "response")
-      bench_response(all, cycles);
+      bench_response(all, old_door, cycles);
     else if (p == "idle")
       bench_idle(all, idle);
     else if (p == "memory")

@@ -1,7 +1,7 @@
-// The end of the process: the queued output leaves, the sysop's screen is
-// drawn a last time, every terminal gets its settings back, a test hook
-// may watch, and the process ends with the code.  Why it ends is the
-// door's business.
+// The end of the process: the queued output leaves, files put in place
+// reach the disk, the sysop's screen is drawn a last time, every terminal gets
+// its settings back, a test hook may watch, and the process ends with the code.
+// Why it ends is the door's business.
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +15,7 @@ void (*exit_hook)(int code) = nullptr;
 
 void platform_exit(int code) {
   link_flush();
+  durable_flush_pending();
   console_present();
   terminal_restore();
   tty_restore_all();

@@ -385,6 +385,20 @@ int sync_parent_dir(const char* path);
 // over path and flushes the directory.  0, or 1 with temp removed and path
 // untouched.
 int commit_replacement(FILE* f, int bad, const char* temp, const char* path);
+// The same for a shared record that other writers replace after it: its
+// data is flushed before the rename (a crash never finds it empty or
+// torn), the directory's entry is flushed by durable_flush_pending.
+int commit_record(FILE* f, int bad, const char* temp, const char* path);
+// The same for a file derived from such a record and rewritten from it
+// every time: renamed at once, its data and directory flushed by
+// durable_flush_pending.
+int commit_derived(FILE* f, int bad, const char* temp, const char* path);
+// Flushes what commit_record and commit_derived left to flush (each file
+// and directory once); platform_exit calls it.  0, or 1 when a flush
+// failed.
+int durable_flush_pending();
+// Flushes still to do (tests).
+int durable_pending_count();
 
 // Opens a new temporary file beside path for a replacement: a name of
 // path's own directory that did not exist, created exclusively and never

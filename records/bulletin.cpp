@@ -66,7 +66,7 @@ int write_bulletin(const char* path, int ansi) {
   FILE* f = share_open(temp, "wt", SHARE_DENY_ALL, &denied);
   if (!f) return 1;
   write_content(f, ansi);
-  return commit_replacement(f, 0, temp, path);
+  return commit_derived(f, 0, temp, path);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ int replace_file(const char* target) {
   FILE* f = share_open(temp, "wb", SHARE_DENY_ALL, &denied);
   if (!f) return 2;
   size_t put = std::fwrite(&game_data, 1, sizeof game_data, f);
-  return commit_replacement(f, put != sizeof game_data, temp, target);
+  return commit_record(f, put != sizeof game_data, temp, target);
 }
 
 }  // namespace

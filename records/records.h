@@ -115,8 +115,10 @@ void load_game_data();
 // Replaces HOLDDRAW.DAT with game_data: written to a temporary file beside
 // it, flushed to disk and renamed over it, under the update lock (taken
 // here when the caller does not hold it), so the file on disk is always
-// either the old or the new complete record.  A failure ends the program
-// through log_error with the old file untouched.
+// either the old or the new complete record; the directory's entry reaches
+// the disk before the door ends.  A failure ends the program through
+// log_error with the old file untouched; a caller who hung up while the
+// door waited for the lock leaves the file as it was.
 void save_game_data();
 // Starts new monthly tables for the current month (profits, date texts
 // and the spill slot are left as they are).
@@ -199,6 +201,8 @@ void record_session();
 // Rewrites the plain bulletin (ascii_score_path), then the ANSI one
 // (ansi_score_path), in DOS text mode from game_data.  Each is written to a
 // temporary file beside it and renamed over it, so the BBS never shows a
-// half-written bulletin.  A bulletin that cannot be written is skipped
+// half-written bulletin; being rewritten from the record after every
+// session, they reach the disk once before the door ends, not while the
+// update lock is held.  A bulletin that cannot be written is skipped
 // silently and the other one is still written.
 void write_bulletins();
