@@ -69,8 +69,10 @@ function exitRecord(file, hhmm) {
   fs.writeFileSync(file, rec);
 }
 
-// Runs the launcher once; keys are what the caller types.
-function launch(s, args, keys, bank = 7) {
+// Runs the launcher once; keys are what the caller types, sysop the
+// sysop's keys (comma-separated) typed before them on a terminal of the
+// door's own.
+function launch(s, args, keys, bank = 7, sysop = null) {
   const logged = [];
   const execs = [];
   const sandbox = {
@@ -85,7 +87,10 @@ function launch(s, args, keys, bank = 7) {
       start_time: START,
       exec(command, mode, dir) {
         execs.push({command, mode, dir});
-        const words = command.split(" ");
+        let words = command.split(" ");
+        if (sysop !== null)
+          words = ["python3", path.join(__dirname, "sysop_keys.py"), sysop, keys]
+                      .concat(words);
         const r = child.spawnSync(words[0], words.slice(1), {
           cwd: dir,
           input: keys,
@@ -150,9 +155,19 @@ test("a stale result is removed first and never applied", () => {
                 .includes("EXITINFO_FILE not set"));
 });
 
-// A door that wrote the given MODUSER.DAT text (the real door's win needs
-// a known deal; the file's form is the real door's own, checked by its
-// tests).
+test("a win of 10 minutes goes to the minute bank", () => {
+  // The sysop's Right key gives the caller ten minutes, as a win does.
+  const s = scratch(["EXITINFO_FILE NONE"]);
+  const r = launch(s, [s.config, door], "qy", 7, "\x1b[C");
+  assert.strictEqual(r.user.security.minutes, 17);
+  assert.strictEqual(r.bbs.start_time, START, "never given through start_time");
+  assert.ok(!fs.existsSync(s.node + "MODUSER.DAT"));
+  assert.deepStrictEqual(
+      r.logged, ["HoldDraw: Tester won 10 minutes, added to the minute bank"]);
+});
+
+// A stand-in door that writes the given MODUSER.DAT text, for results
+// the real door never writes.
 function fakeDoor(s, text) {
   const script = s.root + "/fake-door";
   fs.writeFileSync(script,
@@ -163,14 +178,12 @@ function fakeDoor(s, text) {
   return script;
 }
 
-test("a win of 10 minutes goes to the minute bank", () => {
+test("a door given as the second word is the one run", () => {
   const s = scratch(["EXITINFO_FILE NONE"]);
   const r = launch(s, [s.config, fakeDoor(s, "0\\n\\n\\n\\n\\n\\n\\n\\n10\\n")],
                    "");
+  assert.ok(r.execs[0].command.startsWith(s.root + "/fake-door "));
   assert.strictEqual(r.user.security.minutes, 17);
-  assert.strictEqual(r.bbs.start_time, START, "never given through start_time");
-  assert.deepStrictEqual(
-      r.logged, ["HoldDraw: Tester won 10 minutes, added to the minute bank"]);
 });
 
 test("a result that is no number changes nothing", () => {
