@@ -54,7 +54,8 @@ struct DoorSettings {
   char log_path[SETTINGS_PATH_LEN];          // "HOLDDRAW.LOG", fixed
   uint8_t bank_type;                         // BankType
   uint8_t no_exitinfo;  // EXITINFO_FILE NONE: no exit record, no event
-  char moduser_path[SETTINGS_PATH_LEN];  // MODUSER_FILE, empty for none
+  char moduser_path[SETTINGS_PATH_LEN];     // MODUSER_FILE, empty for none
+  char html_score_path[SETTINGS_PATH_LEN];  // empty: no web page
 };
 
 // The one settings record of the run: the defaults above until
@@ -94,6 +95,11 @@ int config_parse_file(ConfigElement* head, const char* path);
 // path already in the settings (given on the command line) stands over
 // the file's key.
 void read_configuration();
+// For a program that works only on the records (holddraw-records): reads
+// settings.config_path and applies DOOR_PATH and the score bulletins' keys
+// with read_configuration's checks; the other keys are neither required
+// nor checked.  On an error it ends the program through log_error.
+void read_records_configuration();
 
 /* dropfile.cpp: the caller described by the BBS */
 

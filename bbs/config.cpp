@@ -13,7 +13,7 @@ namespace {
 // The settings before configuration: the run starts with them.
 const DoorSettings default_settings = {
     "HOLDDRAW.CFG", "",        "", "", "", "HOLDDRAW.ANS", "HOLDDRAW.ASC",
-    "HOLDDRAW.LOG", BANK_NONE, 0,  "",
+    "HOLDDRAW.LOG", BANK_NONE, 0,  "", "",
 };
 
 }  // namespace
@@ -41,6 +41,7 @@ enum ConfigKey {
   KEY_MAXIMUM_BET,
   KEY_FAKE_PLAY,
   KEY_MODUSER_FILE,
+  KEY_HTML_SCORE_FILE,
   KEY_COUNT
 };
 
@@ -56,6 +57,7 @@ const KeySpec key_table[KEY_COUNT] = {
     {"BANK_TYPE", CFG_STRING},       {"BANK_PATH", CFG_STRING},
     {"MINIMUM_BET", CFG_NUMBER},     {"MAXIMUM_BET", CFG_NUMBER},
     {"FAKE_PLAY", CFG_STRING},       {"MODUSER_FILE", CFG_STRING},
+    {"HTML_SCORE_FILE", CFG_STRING},
 };
 
 // The list's store: allocated once, lives to the end of the run.
@@ -228,13 +230,16 @@ int config_parse_file(ConfigElement* head, const char* path) {
   return 0;
 }
 
-void read_configuration() {
+namespace {
+
+// Builds the key list, reads settings.config_path into it and hands back
+// each key's entry.
+void read_keys(ConfigEntry* entry[KEY_COUNT]) {
   entries_used = 0;
   elements_used = 0;
   ConfigElement* head = &element_store[elements_used++];
   *head = ConfigElement{};
   ConfigElement* tail = head;
-  ConfigEntry* entry[KEY_COUNT];
   for (int k = 0; k < KEY_COUNT; ++k) {
     ConfigElement* filled = tail;
     tail = config_add_entry(key_table[k].kind, key_table[k].name, tail);
@@ -246,6 +251,28 @@ void read_configuration() {
     log_error(LOG_FATAL, settings.log_path,
               "Unable to Open/Read Configuration File %s",
               settings.config_path);
+}
+
+// DOOR_PATH and the score bulletins: all a program that works only on the
+// records needs.
+void apply_records_keys(ConfigEntry* const entry[KEY_COUNT]) {
+  const char* door_path = string_value(entry[KEY_DOOR_PATH], 1);
+  if (!*door_path) config_fatal("DOOR_PATH not set");
+  copy_setting(settings.door_path, door_path);
+
+  const char* ansi = string_value(entry[KEY_ANSI_SCORE_FILE], 0);
+  if (*ansi) copy_setting(settings.ansi_score_path, ansi);
+  const char* ascii = string_value(entry[KEY_ASCII_SCORE_FILE], 0);
+  if (*ascii) copy_setting(settings.ascii_score_path, ascii);
+  copy_setting(settings.html_score_path,
+               string_value(entry[KEY_HTML_SCORE_FILE], 0));
+}
+
+}  // namespace
+
+void read_configuration() {
+  ConfigEntry* entry[KEY_COUNT];
+  read_keys(entry);
 
   take_path(settings.dorinfo_path, entry[KEY_DORINFO_FILE],
             "DORINFO_FILE not set");
@@ -257,14 +284,7 @@ void read_configuration() {
   int32_t version = entry[KEY_BBS_VERSION]->number;
   if (version == 0) config_fatal("BBS_VERSION not set");
 
-  const char* door_path = string_value(entry[KEY_DOOR_PATH], 1);
-  if (!*door_path) config_fatal("DOOR_PATH not set");
-  copy_setting(settings.door_path, door_path);
-
-  const char* ansi = string_value(entry[KEY_ANSI_SCORE_FILE], 0);
-  if (*ansi) copy_setting(settings.ansi_score_path, ansi);
-  const char* ascii = string_value(entry[KEY_ASCII_SCORE_FILE], 0);
-  if (*ascii) copy_setting(settings.ascii_score_path, ascii);
+  apply_records_keys(entry);
 
   // Words, not paths: an over-long one is simply no known word.
   const char* bank_type = entry[KEY_BANK_TYPE]->text;
@@ -302,4 +322,11 @@ void read_configuration() {
 
   end_with_slash(settings.door_path);
   end_with_slash(settings.bank_path);
+}
+
+void read_records_configuration() {
+  ConfigEntry* entry[KEY_COUNT];
+  read_keys(entry);
+  apply_records_keys(entry);
+  end_with_slash(settings.door_path);
 }

@@ -119,3 +119,9 @@ enum LogKind { LOG_FATAL = 1, LOG_NO_DRIVER = 2 };
 // be opened loses the line).
 void log_note(const char* name, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+// For a program built on the door's code that is not the door (the records
+// tool): with a hook set, log_error hands it the formatted message instead
+// of writing the log, and the hook ends the process its own way (should it
+// return, the log is written as usual).  Null, the default, puts the log
+// back.
+void log_error_set_hook(void (*hook)(const char* message));

@@ -52,6 +52,12 @@ static FILE* open_log(const char* name) {
   }
 }
 
+static void (*error_hook)(const char* message) = nullptr;
+
+void log_error_set_hook(void (*hook)(const char* message)) {
+  error_hook = hook;
+}
+
 // One time-stamped line, and the log closed.
 static void write_log_line(FILE* log, const char* message) {
   struct tm local;
@@ -78,6 +84,7 @@ void log_error(int kind, const char* name, const char* format, ...) {
   va_start(args, format);
   vsnprintf(message, sizeof(message), format, args);
   va_end(args);
+  if (error_hook != nullptr) error_hook(message);
 
   FILE* log = open_log(name);
   if (log == nullptr) {

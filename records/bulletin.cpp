@@ -1,6 +1,7 @@
 // The score bulletins for the BBS: a plain-text and an ANSI file with the
 // first five places of the month's best and worst tables, written in DOS
-// text mode and put in place by rename.  The tables themselves are
+// text mode, and an optional HTML page of the same tables for the BBS's
+// web site, each put in place by rename.  The tables themselves are
 // tables.cpp's; the file names come from the configuration.
 #include <cstdio>
 
@@ -14,26 +15,145 @@ namespace {
 
 const char TEMP_SUFFIX[] = ".tmp";
 
+enum Style { STYLE_PLAIN, STYLE_ANSI, STYLE_HTML };
+
 const char* profit_sgr(int32_t profit) {
   if (profit > 0) return "\x1b[32m";
   if (profit == 0) return "\x1b[33m";
   return "\x1b[31m";
 }
 
-void write_rows(FILE* f, int ansi, int best) {
+// The page's class for a profit: the ANSI bulletin's colour.
+const char* profit_class(int32_t profit) {
+  if (profit > 0) return "gain";
+  if (profit == 0) return "even";
+  return "loss";
+}
+
+// A text from the record or the door for the page: CP437 as UTF-8, and
+// every character that means something to HTML as its reference.
+void put_html(FILE* f, const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+       *p; ++p) {
+    switch (*p) {
+      case '&':
+        std::fputs("&amp;", f);
+        break;
+      case '<':
+        std::fputs("&lt;", f);
+        break;
+      case '>':
+        std::fputs("&gt;", f);
+        break;
+      case '"':
+        std::fputs("&quot;", f);
+        break;
+      case '\'':
+        std::fputs("&#39;", f);
+        break;
+      default:
+        std::fputs(cp437_utf8(*p), f);
+    }
+  }
+}
+
+void html_row(FILE* f, int place, const ScoreRow& row) {
+  std::fprintf(f, "<tr class=\"%s\"><td class=\"n\">%d</td><td>",
+               profit_class(row.profit), place);
+  put_html(f, row.name);
+  std::fprintf(f, "</td><td class=\"n\">%ld</td><td>",
+               static_cast<long>(row.profit));
+  put_html(f, row.date);
+  std::fputs("</td><td>", f);
+  put_html(f, game_name(row.game));
+  std::fputs("</td></tr>\n", f);
+}
+
+void write_rows(FILE* f, int style, int best) {
   // Every filled place of the five: a damaged or hand-edited table may
   // leave a gap, and the places after it still count.
   ScoreRow row;
   for (int s = 0; s < SCORE_SHOWN; s++) {
     if (score_row(best, s, &row) != 0) continue;
-    if (ansi) std::fputs(profit_sgr(row.profit), f);
+    if (style == STYLE_HTML) {
+      html_row(f, s + 1, row);
+      continue;
+    }
+    if (style == STYLE_ANSI) std::fputs(profit_sgr(row.profit), f);
     std::fprintf(f, "         %2d      %-20s  %5ld     %s  %s\n\r", s + 1,
                  row.name, static_cast<long>(row.profit), row.date,
                  game_name(row.game));
   }
 }
 
-void write_content(FILE* f, int ansi) {
+// The ANSI bulletin's colours (bright, as its bold attribute makes them)
+// on black, in a fixed-width font; nothing outside the page is loaded.
+const char HTML_STYLE[] =
+    "body{background:#000;color:#aaa;font-family:monospace;margin:1em 2em}\n"
+    "h1{color:#ff5;font-size:1.3em}\n"
+    ".credit{color:#55f}\n"
+    "h2{color:#ff5;font-size:1.1em;margin:1.2em 0 .4em}\n"
+    "table{border-collapse:collapse}\n"
+    "th{color:#fff;text-align:left;padding:0 1em 0 0}\n"
+    "td{padding:0 1em 0 0;white-space:pre}\n"
+    "td.n{text-align:right}\n"
+    ".gain{color:#5f5}\n"
+    ".even{color:#ff5}\n"
+    ".loss{color:#f55}\n"
+    ".written{color:#aaa;margin-top:1.5em}\n";
+
+void html_table(FILE* f, const char* heading, const char* month, int best) {
+  std::fputs("<h2>", f);
+  put_html(f, heading);
+  put_html(f, month);
+  std::fputs(
+      "</h2>\n<table>\n<tr><th>Position</th><th>Name</th><th>Winnings</th>"
+      "<th>Date</th><th>Game</th></tr>\n",
+      f);
+  write_rows(f, STYLE_HTML, best);
+  std::fputs("</table>\n", f);
+}
+
+void write_html(FILE* f) {
+  const char* month = month_name(game_data.table_month);
+  std::fputs(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+      "<meta charset=\"utf-8\">\n<title>",
+      f);
+  put_html(f, id_product);
+  std::fputs(" scores</title>\n<style>\n", f);
+  std::fputs(HTML_STYLE, f);
+  std::fputs("</style>\n</head>\n<body>\n<h1>", f);
+  put_html(f, id_product);
+  std::fputs(" V", f);
+  put_html(f, id_version);
+  std::fputs("</h1>\n<p class=\"credit\">", f);
+  put_html(f, id_credit1);
+  std::fputs(" ", f);
+  put_html(f, id_credit2);
+  std::fputs(", ", f);
+  put_html(f, id_maker);
+  std::fputs("</p>\n", f);
+  html_table(f, "Top 5 Scores for the month of ", month, 1);
+  html_table(f, "Worst 5 Scores for the month of ", month, 0);
+  struct tm now;
+  clock_local(clock_now(), &now);
+  std::fprintf(f,
+               "<p class=\"written\">Written <time datetime=\"%04d-%02d-%02dT"
+               "%02d:%02d:%02d\">%d ",
+               1900 + now.tm_year, now.tm_mon + 1, now.tm_mday, now.tm_hour,
+               now.tm_min, now.tm_sec, now.tm_mday);
+  put_html(f, month_name(now.tm_mon));
+  std::fprintf(f, " %d, %02d:%02d</time></p>\n</body>\n</html>\n",
+               1900 + now.tm_year, now.tm_hour, now.tm_min);
+}
+
+void write_content(FILE* f, int style) {
+  if (style == STYLE_HTML) {
+    write_html(f);
+    return;
+  }
+  int ansi = style == STYLE_ANSI;
   const char* month = month_name(game_data.table_month);
   std::fputs(ansi ? "\x1b[0;40m\x1b[H\x1b[J\n\r" : "\f\n\r", f);
   if (ansi) std::fputs("\x1b[1;33m", f);
@@ -48,35 +168,45 @@ void write_content(FILE* f, int ansi) {
   if (ansi) std::fputs("\x1b[33m", f);
   std::fprintf(f, "                   Top 5 Scores for the month of %s\n\r",
                month);
-  write_rows(f, ansi, 1);
+  write_rows(f, style, 1);
   if (ansi) std::fputs("\x1b[33m", f);
   std::fprintf(
       f, "\n\r                  Worst 5 Scores for the month of %s\n\r", month);
-  write_rows(f, ansi, 0);
+  write_rows(f, style, 0);
   if (ansi) std::fputs("\x1b[31m\x1b[0;37m", f);
 }
 
 // Writes one bulletin beside path and renames it over path.  0 or 1; on
 // failure path is untouched.
-int write_bulletin(const char* path, int ansi) {
+int write_bulletin(const char* path, int style) {
   char temp[600];
   int n = std::snprintf(temp, sizeof temp, "%s%s", path, TEMP_SUFFIX);
   if (path[0] == 0 || n < 0 || static_cast<size_t>(n) >= sizeof temp) return 1;
   int denied = 0;
-  FILE* f = share_open(temp, "wt", SHARE_DENY_ALL, &denied);
+  // The page is for web browsers: UTF-8 with plain line ends.
+  const char* mode = style == STYLE_HTML ? "wb" : "wt";
+  FILE* f = share_open(temp, mode, SHARE_DENY_ALL, &denied);
   if (!f) return 1;
-  write_content(f, ansi);
+  write_content(f, style);
   return commit_derived(f, 0, temp, path);
 }
 
 }  // namespace
 
-void write_bulletins() {
+int write_bulletins() {
+  int html = settings.html_score_path[0] != 0;
   // The temporary names are shared by every node: hold the update lock
   // (nested when the caller already holds it).  Without it, skip rather
   // than risk two nodes writing one temporary file.
-  if (game_data_lock()) return;
-  write_bulletin(settings.ascii_score_path, 0);
-  write_bulletin(settings.ansi_score_path, 1);
+  if (game_data_lock())
+    return BULLETIN_ASCII | BULLETIN_ANSI | (html ? BULLETIN_HTML : 0);
+  int failed = 0;
+  if (write_bulletin(settings.ascii_score_path, STYLE_PLAIN))
+    failed |= BULLETIN_ASCII;
+  if (write_bulletin(settings.ansi_score_path, STYLE_ANSI))
+    failed |= BULLETIN_ANSI;
+  if (html && write_bulletin(settings.html_score_path, STYLE_HTML))
+    failed |= BULLETIN_HTML;
   game_data_unlock();
+  return failed;
 }

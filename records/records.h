@@ -190,19 +190,33 @@ struct ScoreRow {
 // Fills row with place (0-based) of the best table (best != 0) or the worst
 // one.  0, or 1 when the place is empty.
 int score_row(int best, int place, ScoreRow* row);
+// 1 when a record's name field holds exactly name (not empty).
+int field_is_name(const char* field, const char* name);
+// Takes every ranked place held by name out of the best table (best != 0)
+// or the worst one, as if those sessions had never been entered: the
+// places below move up in their order, gaps left by a damaged file close
+// too, and the freed places at the end are emptied whole.  The spill slot
+// is never moved up (it is no place); holding name, it is emptied.
+// Returns how many places were taken out.
+int remove_table_name(int best, const char* name);
 // Enters play_state's session (session_profit, game_type, fake_mode) for
 // user_name into both monthly tables, the all-time records (not in fake
 // mode) and the profit totals.  Works in memory only; call it between
 // load_game_data and save_game_data.
 void record_session();
 
-/* bulletin.cpp: the plain-text and ANSI score bulletins */
+/* bulletin.cpp: the plain-text, ANSI and HTML score bulletins */
 
+// The bulletins, as write_bulletins reports the ones it could not write.
+enum { BULLETIN_ASCII = 1, BULLETIN_ANSI = 2, BULLETIN_HTML = 4 };
 // Rewrites the plain bulletin (ascii_score_path), then the ANSI one
-// (ansi_score_path), in DOS text mode from game_data.  Each is written to a
-// temporary file beside it and renamed over it, so the BBS never shows a
-// half-written bulletin; being rewritten from the record after every
-// session, they reach the disk once before the door ends, not while the
-// update lock is held.  A bulletin that cannot be written is skipped
-// silently and the other one is still written.
-void write_bulletins();
+// (ansi_score_path), in DOS text mode from game_data, then, when
+// html_score_path is set, the web page: HTML5 in UTF-8 with the same rows
+// and colours, names escaped, and the time it was written.  Each is
+// written to a temporary file beside it and renamed over it, so the BBS
+// never shows a half-written bulletin; being rewritten from the record
+// after every session, they reach the disk once before the program ends,
+// not while the update lock is held.  A bulletin that cannot be written is
+// skipped and the others are still written.  Returns 0, or the BULLETIN_
+// bits of those that could not be written (the door ignores them).
+int write_bulletins();

@@ -173,6 +173,30 @@ void record_session() {
   game_data.month_profit = add_clamped(game_data.month_profit, profit);
 }
 
+int field_is_name(const char* field, const char* name) {
+  return name[0] != 0 && std::strncmp(field, name, SCORE_NAME_SIZE) == 0;
+}
+
+int remove_table_name(int best, const char* name) {
+  int kept = 0;
+  int removed = 0;
+  for (int i = 0; i < SCORE_RANKED; i++) {
+    Entry slot = read_slot(best, i);
+    if (slot.name[0] == 0) continue;  // a gap closes as well
+    if (field_is_name(slot.name, name)) {
+      removed++;
+      continue;
+    }
+    if (kept != i) write_slot(best, kept, slot);
+    kept++;
+  }
+  const Entry empty = {};
+  for (int i = kept; i < SCORE_RANKED; i++) write_slot(best, i, empty);
+  if (field_is_name(read_slot(best, SCORE_SLOTS - 1).name, name))
+    write_slot(best, SCORE_SLOTS - 1, empty);
+  return removed;
+}
+
 int score_row(int best, int place, ScoreRow* row) {
   const char* name =
       best ? game_data.top_name[place] : game_data.worst_name[place];

@@ -1,0 +1,261 @@
+// The records tool's command line and its commands: reading the node's
+// configuration for DOOR_PATH and the bulletins, loading the record, and
+// for every change the door's own sequence (update lock, load, change,
+// save, bulletins).  A file that cannot be used ends the run through the
+// door's error path, turned here into a message and exit code 1.
+#include <cstring>
+
+#include "app/app.h"
+#include "app/screens.h"
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/platform.h"
+#include "records/records.h"
+#include "recordtool/recordtool.h"
+
+namespace {
+
+const char PROGRAM[] = "holddraw-records";
+
+enum Command { CMD_SHOW, CMD_JSON, CMD_REMOVE, CMD_RESET_MONTH, CMD_BULLETINS };
+
+struct CommandSpec {
+  const char* word;
+  Command command;
+};
+
+const CommandSpec commands[] = {
+    {"show", CMD_SHOW},           {"json", CMD_JSON},
+    {"remove", CMD_REMOVE},       {"reset-month", CMD_RESET_MONTH},
+    {"bulletins", CMD_BULLETINS},
+};
+
+struct Request {
+  const char* config = nullptr;
+  Command command = CMD_SHOW;
+  int have_command = 0;
+  const char* name = nullptr;
+  int fake = 0;
+};
+
+// Where the door's error path reports to, and the file being worked on.
+FILE* error_stream = nullptr;
+char subject[SHARED_PATH_MAX];
+
+void set_subject(const char* path) {
+  std::snprintf(subject, sizeof subject, "%s", path);
+}
+
+// The door's records and configuration code end through log_error: here
+// that is a message naming the file and exit code 1, with no log written.
+void fail_with_file(const char* message) {
+  FILE* err = error_stream ? error_stream : stderr;
+  if (subject[0] != 0 && std::strstr(message, subject) == nullptr)
+    std::fprintf(err, "%s: %s: %s\n", PROGRAM, subject, message);
+  else
+    std::fprintf(err, "%s: %s\n", PROGRAM, message);
+  std::fflush(stdout);
+  platform_exit(1);
+}
+
+[[noreturn]] void fail_lock() {
+  std::fprintf(error_stream,
+               "%s: %sHOLDDRAW.LCK: the update lock could not be taken "
+               "(the directory cannot be written, or a node held it too "
+               "long)\n",
+               PROGRAM, settings.door_path);
+  platform_exit(1);
+}
+
+int bad_usage(FILE* err, const char* what, const char* arg) {
+  std::fprintf(err, "%s: %s%s%s\n", PROGRAM, what, arg ? ": " : "",
+               arg ? arg : "");
+  std::fprintf(err, "Try %s --help.\n", PROGRAM);
+  return 2;
+}
+
+// Returns -1 to go on, else the exit code.
+int parse(int argc, char** argv, Request* r, FILE* out, FILE* err) {
+  int words = 0;
+  int options_end = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!options_end && a[0] == '-' && a[1] == '-') {
+      if (!std::strcmp(a, "--help")) {
+        records_usage(out);
+        return 0;
+      }
+      if (!std::strcmp(a, "--fake")) {
+        r->fake = 1;
+        continue;
+      }
+      if (!std::strcmp(a, "--")) {
+        options_end = 1;
+        continue;
+      }
+      return bad_usage(err, "unknown option", a);
+    }
+    if (words == 0) {
+      r->config = a;
+    } else if (words == 1) {
+      for (const CommandSpec& c : commands)
+        if (!std::strcmp(a, c.word)) {
+          r->command = c.command;
+          r->have_command = 1;
+        }
+      if (!r->have_command) return bad_usage(err, "unknown command", a);
+    } else if (words == 2 && r->command == CMD_REMOVE) {
+      r->name = a;
+    } else {
+      return bad_usage(err, "too many arguments", a);
+    }
+    words++;
+  }
+  if (!r->config) return bad_usage(err, "no configuration file given", nullptr);
+  if (!r->have_command) return bad_usage(err, "no command given", nullptr);
+  if (r->command == CMD_REMOVE && (!r->name || !r->name[0]))
+    return bad_usage(err, "remove needs the player's name", nullptr);
+  if (r->fake && r->command != CMD_REMOVE)
+    return bad_usage(err, "--fake belongs to remove", nullptr);
+  return -1;
+}
+
+// Reports the bulletins that could not be written; 0 when all were.
+int report_bulletins(int failed, FILE* out, FILE* err) {
+  struct Bulletin {
+    int bit;
+    const char* path;
+  };
+  const Bulletin all[] = {{BULLETIN_ASCII, settings.ascii_score_path},
+                          {BULLETIN_ANSI, settings.ansi_score_path},
+                          {BULLETIN_HTML, settings.html_score_path}};
+  int bad = 0;
+  for (const Bulletin& b : all) {
+    if (b.path[0] == 0) continue;
+    if (failed & b.bit) {
+      std::fprintf(err, "%s: %s: the bulletin could not be written\n", PROGRAM,
+                   b.path);
+      bad = 1;
+    } else {
+      std::fprintf(out, "Bulletin written: %s\n", b.path);
+    }
+  }
+  return bad;
+}
+
+// Load, change, save and rewrite the bulletins under the update lock, as
+// the door does.  change returns 1 when it changed the record.
+int locked_change(int (*change)(const Request&, FILE*), const Request& r,
+                  const char* data_path, FILE* out, FILE* err) {
+  set_subject(data_path);
+  if (game_data_lock()) fail_lock();
+  load_game_data();
+  int changed = change(r, out);
+  if (changed) save_game_data();
+  int failed = write_bulletins();
+  game_data_unlock();
+  return report_bulletins(failed, out, err);
+}
+
+int do_remove(const Request& r, FILE* out) {
+  int removed = remove_player(r.name, r.fake, out);
+  if (removed == 0)
+    std::fprintf(out, "Nothing held by %s%s: the record is unchanged.\n",
+                 r.fake ? "F-" : "", r.name);
+  else
+    std::fprintf(out, "%d removed; the profit totals stay.\n", removed);
+  return removed > 0;
+}
+
+int do_reset_month(const Request&, FILE* out) {
+  reset_month();
+  std::fprintf(out, "New monthly tables started for %s %d.\n",
+               month_name(game_data.table_month),
+               table_year(game_data.stamp_time));
+  return 1;
+}
+
+int do_nothing(const Request&, FILE*) {
+  return 0;
+}
+
+// 1 when there is no data file yet (the door's load then starts an empty
+// record): worth a word to the sysop, who may have the wrong directory.
+int no_record_yet(const char* data_path) {
+  FILE* f = share_open(data_path, "rb", SHARE_DENY_NONE, nullptr);
+  if (f == nullptr) return 1;
+  std::fclose(f);
+  return 0;
+}
+
+}  // namespace
+
+void records_usage(FILE* out) {
+  std::fputs(
+      "Usage: holddraw-records CONFIG COMMAND [ARG]\n"
+      "The shared game record (HOLDDRAW.DAT in the configuration's "
+      "DOOR_PATH):\n"
+      "  show               the month's tables, the all-time records, the "
+      "last royal\n"
+      "                     flush and the profit totals as text\n"
+      "  json               the whole record as one JSON document\n"
+      "  remove NAME        take every place and record NAME holds out of "
+      "the\n"
+      "                     tables and records (the profit totals stay)\n"
+      "  remove --fake NAME the same for NAME's fake-mode entries (F-NAME)\n"
+      "  reset-month        start new monthly tables now, as the door does "
+      "at a new\n"
+      "                     month\n"
+      "  bulletins          rewrite the score bulletins from the record\n"
+      "Changes take the door's update lock, so nodes may play meanwhile; "
+      "each is\n"
+      "followed by new bulletins.  Only DOOR_PATH, ANSI_SCORE_FILE,\n"
+      "ASCII_SCORE_FILE and HTML_SCORE_FILE are read from CONFIG.\n"
+      "  --help             this text\n"
+      "Exit codes: 0 done, 1 a file could not be used, 2 a bad command "
+      "line.\n",
+      out);
+}
+
+int records_main(int argc, char** argv, FILE* out, FILE* err) {
+  Request r;
+  int code = parse(argc, argv, &r, out, err);
+  if (code >= 0) return code;
+
+  error_stream = err;
+  log_error_set_hook(fail_with_file);
+  settings_reset();
+  set_subject(r.config);
+  std::snprintf(settings.config_path, sizeof settings.config_path, "%s",
+                r.config);
+  if (std::strlen(r.config) >= sizeof settings.config_path)
+    fail_with_file("the configuration file's name is too long");
+  read_records_configuration();
+  init_identity_strings();
+
+  char data_path[SHARED_PATH_MAX];
+  std::snprintf(data_path, sizeof data_path, "%s%s", settings.door_path,
+                GAME_DATA_FILE);
+  set_subject(data_path);
+
+  switch (r.command) {
+    case CMD_SHOW:
+    case CMD_JSON:
+      if (no_record_yet(data_path))
+        std::fprintf(err, "%s: %s: no record yet; the tables are empty\n",
+                     PROGRAM, data_path);
+      load_game_data();
+      if (r.command == CMD_SHOW)
+        print_records(out, data_path);
+      else
+        print_json(out);
+      return 0;
+    case CMD_REMOVE:
+      return locked_change(do_remove, r, data_path, out, err);
+    case CMD_RESET_MONTH:
+      return locked_change(do_reset_month, r, data_path, out, err);
+    case CMD_BULLETINS:
+      return locked_change(do_nothing, r, data_path, out, err);
+  }
+  return 2;
+}
