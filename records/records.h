@@ -195,9 +195,10 @@ int field_is_name(const char* field, const char* name);
 // Takes every ranked place held by name out of the best table (best != 0)
 // or the worst one, as if those sessions had never been entered: the
 // places below move up in their order, gaps left by a damaged file close
-// too, and the freed places at the end are emptied whole.  The spill slot
-// is never moved up (it is no place); holding name, it is emptied.
-// Returns how many places were taken out.
+// too, and the freed places at the end are emptied whole; a table where
+// name holds no place is left as it is.  The spill slot is never moved up
+// (it is no place); holding name, it is emptied.  Returns how many places
+// were taken out.
 int remove_table_name(int best, const char* name);
 // Enters play_state's session (session_profit, game_type, fake_mode) for
 // user_name into both monthly tables, the all-time records (not in fake

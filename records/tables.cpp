@@ -178,6 +178,13 @@ int field_is_name(const char* field, const char* name) {
 }
 
 int remove_table_name(int best, const char* name) {
+  const Entry empty = {};
+  if (field_is_name(read_slot(best, SCORE_SLOTS - 1).name, name))
+    write_slot(best, SCORE_SLOTS - 1, empty);
+  int held = 0;
+  for (int i = 0; i < SCORE_RANKED; i++)
+    held += field_is_name(read_slot(best, i).name, name);
+  if (held == 0) return 0;  // the table stays as it is, gaps and all
   int kept = 0;
   int removed = 0;
   for (int i = 0; i < SCORE_RANKED; i++) {
@@ -190,10 +197,7 @@ int remove_table_name(int best, const char* name) {
     if (kept != i) write_slot(best, kept, slot);
     kept++;
   }
-  const Entry empty = {};
   for (int i = kept; i < SCORE_RANKED; i++) write_slot(best, i, empty);
-  if (field_is_name(read_slot(best, SCORE_SLOTS - 1).name, name))
-    write_slot(best, SCORE_SLOTS - 1, empty);
   return removed;
 }
 
