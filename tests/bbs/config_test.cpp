@@ -30,12 +30,12 @@ std::string report_settings() {
   std::snprintf(
       text, sizeof text,
       "dor=%s|exit=%s|none=%d|ver=%d|door=%s|ansi=%s|ascii=%s|bank=%s|"
-      "type=%d|bet=%d-%d|fake=%d|mod=%s|",
+      "type=%d|bet=%d-%d|fake=%d|mod=%s|html=%s|",
       settings.dorinfo_path, settings.exitinfo_path, settings.no_exitinfo,
       door_ctl(DOOR_CTL_QUERY, CTL_BBS_TYPE), settings.door_path,
       settings.ansi_score_path, settings.ascii_score_path, settings.bank_path,
       settings.bank_type, play_state.min_bet, play_state.max_bet,
-      play_state.fake_allowed, settings.moduser_path);
+      play_state.fake_allowed, settings.moduser_path, settings.html_score_path);
   return text;
 }
 
@@ -81,11 +81,15 @@ const ConfigCase config_cases[] = {
      nullptr,
      {"dor=DORINFO1.DEF", "exit=EXITINFO.BBS", "none=0", "ver=172",
       "door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "bank=./",
-      "type=0", "bet=1-10", "fake=1", "mod="}},
+      "type=0", "bet=1-10", "fake=1", "mod=", "html="}},
     {"MODUSER file",
      BASE + "MODUSER_FILE /srv/bbs/node1/MODUSER.DAT\r\n",
      nullptr,
      {"mod=/srv/bbs/node1/MODUSER.DAT"}},
+    {"web page",
+     BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
+     nullptr,
+     {"html=/srv/www/scores.html"}},
     {"LF-only lines",
      "DORINFO_FILE d\nEXITINFO_FILE e\nBBS_VERSION 1\n"
      "DOOR_PATH x\n",
@@ -197,6 +201,10 @@ const ConfigCase config_cases[] = {
      BASE + "DORINFO_FILE " + std::string(300, 'd') + "\r\n",
      "Configuration Error, DORINFO_FILE too long",
      {}},
+    {"over-long web page path",
+     BASE + "HTML_SCORE_FILE /" + std::string(300, 'h') + "\r\n",
+     "Configuration Error, HTML_SCORE_FILE too long",
+     {}},
     {"over-long bank path",
      BASE + "BANK_PATH /" + std::string(400, 'b') + "\r\n",
      "Configuration Error, BANK_PATH too long",
@@ -226,7 +234,11 @@ TEST(ReadConfiguration, Cases) {
 // One configuration for every node: the files the command line names
 // stand over the keys, and a key the command line fills may be missing.
 TEST(ReadConfiguration, PathsFromTheCommandLineStandOverTheKeys) {
-  ScratchDir dir;
+  {"web page",
+   BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
+   nullptr,
+   {"html=/srv/www/scores.html"}},
+      ScratchDir dir;
   struct Case {
     const char* what;
     std::string text;
@@ -259,14 +271,22 @@ TEST(ReadConfiguration, PathsFromTheCommandLineStandOverTheKeys) {
     SCOPED_TRACE(c.what);
     ChildResult r = configure(c.text, true, c.given);
     if (c.fatal != nullptr) {
-      EXPECT_EQ(r.exit_code, 5);
+      {"web page",
+       BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
+       nullptr,
+       {"html=/srv/www/scores.html"}},
+          EXPECT_EQ(r.exit_code, 5);
       EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), c.fatal);
       continue;
     }
     ASSERT_EQ(r.exit_code, 0) << last_log_message("HOLDDRAW.LOG");
-    for (const std::string& piece : c.expect)
-      EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
-          << piece << " not in " << r.report;
+    {"web page",
+     BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
+     nullptr,
+     {"html=/srv/www/scores.html"}},
+        for (const std::string& piece : c.expect)
+                EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
+            << piece << " not in " << r.report;
   }
 }
 

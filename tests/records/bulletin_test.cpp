@@ -183,4 +183,162 @@ TEST_F(BulletinTest, ControlBytesInStoredNamesAreShownAsSpaces) {
   EXPECT_NE(plain().find("Bad [2JName"), std::string::npos);
 }
 
+// The web page's rows: place, name, winnings, date and game of each
+// <tr>, texts turned back into CP437, and the ANSI colour of its class.
+struct PageRow {
+  int color;
+  std::string text;  // laid out as the bulletins lay out a row
+};
+
+std::string unescape_to_cp437(std::string cell) {
+  const std::pair<const char*, char> refs[] = {{"&lt;", '<'},
+                                               {"&gt;", '>'},
+                                               {"&quot;", '"'},
+                                               {"&#39;", '\''},
+                                               {"&amp;", '&'}};
+  for (const auto& r : refs)
+    for (size_t at; (at = cell.find(r.first)) != std::string::npos;)
+      cell.replace(at, std::strlen(r.first), 1, r.second);
+  std::string out;
+  Utf8Decoder d;
+  utf8_reset(&d);
+  for (char c : cell) {
+    int code = utf8_decode(&d, static_cast<uint8_t>(c));
+    if (code >= 0) out.push_back(static_cast<char>(code));
+  }
+  return out;
+}
+
+std::vector<std::vector<PageRow>> page_tables(const std::string& page) {
+  std::vector<std::vector<PageRow>> tables;
+  size_t at = 0;
+  while ((at = page.find("<table>", at)) != std::string::npos) {
+    size_t end = page.find("</table>", at);
+    std::vector<PageRow> rows;
+    for (size_t tr = page.find("<tr class=\"", at); tr < end;
+         tr = page.find("<tr class=\"", tr + 1)) {
+      std::string cls = page.substr(tr + 11, 4);
+      std::vector<std::string> cells;
+      size_t td = tr;
+      while ((td = page.find("<td", td + 1)) < page.find("</tr>", tr)) {
+        size_t open = page.find('>', td) + 1;
+        cells.push_back(unescape_to_cp437(
+            page.substr(open, page.find("</td>", td) - open)));
+      }
+      EXPECT_EQ(cells.size(), 5u);
+      if (cells.size() != 5) continue;
+      char text[300];
+      std::snprintf(
+          text, sizeof text, "         %2d      %-20s  %5ld     %s  %s",
+          std::atoi(cells[0].c_str()), cells[1].c_str(),
+          std::atol(cells[2].c_str()), cells[3].c_str(), cells[4].c_str());
+      int color = cls == "gain"   ? 32
+                  : cls == "even" ? 33
+                  : cls == "loss" ? 31
+                                  : 0;
+      rows.push_back(PageRow{color, text});
+    }
+    tables.push_back(rows);
+    at = end;
+  }
+  return tables;
+}
+
+// The ANSI bulletin's table rows, each with its colour.
+std::vector<std::vector<PageRow>> ansi_tables(const std::string& file) {
+  std::string text;
+  for (size_t i = 0; i < file.size(); i++)
+    if (!(file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n'))
+      text.push_back(file[i]);
+  std::vector<std::vector<PageRow>> tables;
+  for (const ShownLine& line : shown_lines(text)) {
+    if (line.text.find("Scores for the month of") != std::string::npos)
+      tables.emplace_back();
+    else if (!tables.empty() && line.text.size() > 10 && line.text[10] != ' ')
+      tables.back().push_back(PageRow{line.color, line.text});
+  }
+  return tables;
+}
+
+class PageTest : public BulletinTest {
+ protected:
+  void SetUp() override {
+    BulletinTest::SetUp();
+    std::snprintf(settings.html_score_path, sizeof settings.html_score_path,
+                  "%s/scores.html", dir_.c_str());
+  }
+  std::string page() { return read_file(settings.html_score_path); }
+};
+
+TEST_F(PageTest, TheTablesAreTheAnsiBulletinsRowsInItsColours) {
+  game_data.table_month = 6;
+  add_entry(1, 0, "J\x81rgen & Ann", 120, " 9:05, 10th", GAME_DEUCES_WILD);
+  add_entry(1, 2, "<script>alert('x')</script>", 7, "10:00, 10th",
+            GAME_DOUBLE_UP);  // after a gap, and wider than its column
+  add_entry(1, 3, "Even \"Steven\"", 0, "11:00, 11th", GAME_WILD_POKER);
+  add_entry(1, 4, "Down", -3, "12:00, 12th", GAME_DRAW_POKER);
+  add_entry(1, 5, "Sixth", -4, "12:30, 12th", GAME_DRAW_POKER);
+  add_entry(0, 0, "Down", -3, "12:00, 12th", GAME_DRAW_POKER);
+  add_entry(0, 1, "Bad\x1b[2JName", -1, " 1:00,  1st", GAME_DRAW_POKER);
+  EXPECT_EQ(write_bulletins(), 0);
+
+  std::vector<std::vector<PageRow>> want = ansi_tables(ansi());
+  std::vector<std::vector<PageRow>> got = page_tables(page());
+  ASSERT_EQ(want.size(), 2u);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(want[0].size(), 4u);
+  EXPECT_EQ(want[1].size(), 2u);
+  for (int t = 0; t < 2; t++) {
+    ASSERT_EQ(got[t].size(), want[t].size()) << t;
+    for (size_t r = 0; r < want[t].size(); r++) {
+      EXPECT_EQ(got[t][r].text, want[t][r].text) << t << " " << r;
+      EXPECT_EQ(got[t][r].color, want[t][r].color) << want[t][r].text;
+    }
+  }
+  EXPECT_NE(page().find("<h2>Top 5 Scores for the month of July</h2>"),
+            std::string::npos);
+}
+
+TEST_F(PageTest, CallersTextIsEscapedAndThePageNeedsNothingElse) {
+  game_data.table_month = 2;
+  add_entry(1, 0, "<script>alert('x')</script>", 7, " 9:05, 10th",
+            GAME_DRAW_POKER);
+  add_entry(0, 0, "<img src=x onerror=y>&amp;\x81", -2, "<b>", GAME_DRAW_POKER);
+  EXPECT_EQ(write_bulletins(), 0);
+  std::string got = page();
+  EXPECT_EQ(got.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_NE(got.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(
+      got.find("<td>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;</td>"),
+      std::string::npos)
+      << got;
+  EXPECT_NE(got.find("<td>&lt;img src=x onerror=y&gt;&amp;amp;\xc3\xbc</td>"),
+            std::string::npos);
+  EXPECT_NE(got.find("<td>&lt;b&gt;</td>"), std::string::npos);
+  // No script, and nothing fetched from elsewhere.
+  for (const char* word : {"<script", "<img", "<b>", "<link", "src=\"", "href",
+                           "url(", "@import", "http"})
+    EXPECT_EQ(got.find(word), std::string::npos) << word;
+  EXPECT_NE(got.find("Written <time datetime=\"2026-03-10T09:05:00\">10 "
+                     "March 2026, 09:05</time>"),
+            std::string::npos);
+  // UTF-8 with plain line ends, not DOS text.
+  EXPECT_EQ(got.find('\r'), std::string::npos);
+  EXPECT_EQ(got.substr(got.size() - 8), "</html>\n");
+}
+
+TEST_F(PageTest, WrittenOnlyWhenConfiguredAndFailuresReported) {
+  settings.html_score_path[0] = 0;
+  EXPECT_EQ(write_bulletins(), 0);
+  for (const std::string& name : dir_files(dir_))
+    EXPECT_EQ(name.find(".html"), std::string::npos) << name;
+
+  std::snprintf(settings.html_score_path, sizeof settings.html_score_path,
+                "%s/missing/scores.html", dir_.c_str());
+  std::snprintf(settings.ansi_score_path, sizeof settings.ansi_score_path,
+                "%s/missing/HOLDDRAW.ANS", dir_.c_str());
+  EXPECT_EQ(write_bulletins(), BULLETIN_ANSI | BULLETIN_HTML);
+  EXPECT_NE(plain().find("Worst 5"), std::string::npos);
+}
+
 }  // namespace
