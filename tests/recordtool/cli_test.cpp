@@ -108,8 +108,8 @@ TEST_F(ToolTest, RemoveSavesUnderTheLockAndRewritesTheBulletins) {
   EXPECT_EQ(table_names(d, 1)[1], "Bob");
   EXPECT_EQ(table_names(d, 0)[0], "Eve");
   EXPECT_EQ(d.best_ever_name[0], 0);
-  EXPECT_EQ(d.total_profit, 4567);
-  EXPECT_EQ(d.reserved[0], 0x5A);
+  EXPECT_EQ(num(d.total_profit), 4567);
+  EXPECT_EQ(num(d.reserved[0]), 0x5A);
   expect_bulletins_match_the_file();
   EXPECT_EQ(read_file(settings.ascii_score_path).find("      Cheat "),
             std::string::npos);
@@ -142,15 +142,15 @@ TEST_F(ToolTest, ResetMonthStartsNewTablesAndKeepsTheRecords) {
     EXPECT_EQ(d.top_name[i][0], 0) << i;
     EXPECT_EQ(d.worst_name[i][0], 0) << i;
   }
-  EXPECT_EQ(d.month_profit, 0);
-  EXPECT_EQ(d.total_profit, 4567);
+  EXPECT_EQ(num(d.month_profit), 0);
+  EXPECT_EQ(num(d.total_profit), 4567);
   EXPECT_EQ(field(d.best_ever_name, SCORE_NAME_SIZE), "Cheat");
   EXPECT_EQ(field(d.royal_name, SCORE_NAME_SIZE), "Cheat");
   // Now, by the real clock.
   time_t now = time(nullptr);
   struct tm local;
   gmtime_r(&now, &local);
-  EXPECT_EQ(d.table_month, local.tm_mon);
+  EXPECT_EQ(num(d.table_month), local.tm_mon);
   EXPECT_LE(std::llabs(static_cast<long long>(d.stamp_time) - now), 60);
   EXPECT_NE(run.out.find("New monthly tables started for"), std::string::npos);
   expect_bulletins_match_the_file();

@@ -76,6 +76,12 @@ inline GameData fixture_record() {
   return d;
 }
 
+// A packed record field by value (a check must not bind a reference to
+// it: the field may be misaligned).
+inline int64_t num(int64_t v) {
+  return v;
+}
+
 inline std::string field(const char* f, size_t size) {
   return std::string(f, strnlen(f, size));
 }

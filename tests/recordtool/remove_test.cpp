@@ -34,33 +34,33 @@ TEST_F(RemoveTest, EveryPlaceAndRecordOfTheNameGoesAndTheRestMoveUp) {
   EXPECT_EQ(table_names(d, 1), (Names{"Alice", "Bob", "F-Cheat", "Carol",
                                       "J\x81rgen", "", "", "", "", ""}));
   // Ties keep their order; each place moved whole.
-  EXPECT_EQ(d.top_profit[1], 30);
+  EXPECT_EQ(num(d.top_profit[1]), 30);
   EXPECT_EQ(field(d.top_date[2], SCORE_DATE_SIZE), "11:30,  4th");
-  EXPECT_EQ(d.top_game[3], GAME_DEUCES_WILD);
-  EXPECT_EQ(d.top_profit[4], 5);
+  EXPECT_EQ(num(d.top_game[3]), GAME_DEUCES_WILD);
+  EXPECT_EQ(num(d.top_profit[4]), 5);
   // The freed places are empty whole, and the spill slot holds no trace.
   for (int i = 5; i < SCORE_SLOTS; i++) {
     EXPECT_EQ(d.top_name[i][0], 0) << i;
-    EXPECT_EQ(d.top_profit[i], 0) << i;
+    EXPECT_EQ(num(d.top_profit[i]), 0) << i;
     EXPECT_EQ(d.top_date[i][0], 0) << i;
   }
   EXPECT_EQ(table_names(d, 0),
             (Names{"Eve", "F-Cheat", "Bob", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(d.worst_profit[0], -20);
-  EXPECT_EQ(d.worst_profit[2], -5);
+  EXPECT_EQ(num(d.worst_profit[0]), -20);
+  EXPECT_EQ(num(d.worst_profit[2]), -5);
   // The all-time best is empty as in a new record, so the next gain
   // above 0 takes it; the worst stays Eve's.
   EXPECT_EQ(d.best_ever_name[0], 0);
-  EXPECT_EQ(d.best_ever_profit, 0);
+  EXPECT_EQ(num(d.best_ever_profit), 0);
   EXPECT_EQ(d.best_ever_date[0], 0);
   EXPECT_EQ(field(d.worst_ever_name, SCORE_NAME_SIZE), "Eve");
-  EXPECT_EQ(d.worst_ever_profit, -90);
+  EXPECT_EQ(num(d.worst_ever_profit), -90);
   EXPECT_EQ(d.royal_name[0], 0);
   EXPECT_EQ(d.royal_date[0], 0);
   // Money already moved: the totals stay.
-  EXPECT_EQ(d.month_profit, 123);
-  EXPECT_EQ(d.total_profit, 4567);
-  EXPECT_EQ(d.reserved[0], 0x5A);
+  EXPECT_EQ(num(d.month_profit), 123);
+  EXPECT_EQ(num(d.total_profit), 4567);
+  EXPECT_EQ(num(d.reserved[0]), 0x5A);
 
   EXPECT_NE(printed.find("Removed place 2 of the best table: Cheat, 40 "
                          "minutes, 10:10,  3rd, Wild Poker"),
