@@ -26,7 +26,7 @@ const std::string BASE =
     "DOOR_PATH /srv/door\r\n";
 
 std::string report_settings() {
-  char text[2048];
+  char text[4096];
   std::snprintf(
       text, sizeof text,
       "dor=%s|exit=%s|none=%d|ver=%d|door=%s|ansi=%s|ascii=%s|bank=%s|"
@@ -82,14 +82,14 @@ const ConfigCase config_cases[] = {
      {"dor=DORINFO1.DEF", "exit=EXITINFO.BBS", "none=0", "ver=172",
       "door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "bank=./",
       "type=0", "bet=1-10", "fake=1", "mod=", "html="}},
-    {"MODUSER file",
-     BASE + "MODUSER_FILE /srv/bbs/node1/MODUSER.DAT\r\n",
-     nullptr,
-     {"mod=/srv/bbs/node1/MODUSER.DAT"}},
     {"web page",
      BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
      nullptr,
      {"html=/srv/www/scores.html"}},
+    {"MODUSER file",
+     BASE + "MODUSER_FILE /srv/bbs/node1/MODUSER.DAT\r\n",
+     nullptr,
+     {"mod=/srv/bbs/node1/MODUSER.DAT"}},
     {"LF-only lines",
      "DORINFO_FILE d\nEXITINFO_FILE e\nBBS_VERSION 1\n"
      "DOOR_PATH x\n",
@@ -234,11 +234,7 @@ TEST(ReadConfiguration, Cases) {
 // One configuration for every node: the files the command line names
 // stand over the keys, and a key the command line fills may be missing.
 TEST(ReadConfiguration, PathsFromTheCommandLineStandOverTheKeys) {
-  {"web page",
-   BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
-   nullptr,
-   {"html=/srv/www/scores.html"}},
-      ScratchDir dir;
+  ScratchDir dir;
   struct Case {
     const char* what;
     std::string text;
@@ -271,22 +267,63 @@ TEST(ReadConfiguration, PathsFromTheCommandLineStandOverTheKeys) {
     SCOPED_TRACE(c.what);
     ChildResult r = configure(c.text, true, c.given);
     if (c.fatal != nullptr) {
-      {"web page",
-       BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
-       nullptr,
-       {"html=/srv/www/scores.html"}},
-          EXPECT_EQ(r.exit_code, 5);
+      EXPECT_EQ(r.exit_code, 5);
       EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), c.fatal);
       continue;
     }
     ASSERT_EQ(r.exit_code, 0) << last_log_message("HOLDDRAW.LOG");
-    {"web page",
-     BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
-     nullptr,
-     {"html=/srv/www/scores.html"}},
-        for (const std::string& piece : c.expect)
-                EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
-            << piece << " not in " << r.report;
+    for (const std::string& piece : c.expect)
+      EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
+          << piece << " not in " << r.report;
+  }
+}
+
+// The records tool reads the same file for DOOR_PATH and the bulletins
+// only: the keys it does not use are neither required nor checked.
+TEST(ReadRecordsConfiguration, OnlyTheRecordsKeysCount) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* fatal;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {"door path alone",
+       "DOOR_PATH /srv/door\n",
+       nullptr,
+       {"door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "html="}},
+      {"a node's whole file, unusable keys and all",
+       "DORINFO_FILE /none\nBBS_VERSION 9\nDOOR_PATH d\nBANK_PATH /" +
+           std::string(400, 'b') + "\nHTML_SCORE_FILE w.html\n",
+       nullptr,
+       {"door=d/", "html=w.html"}},
+      {"no door path",
+       "DORINFO_FILE x\n",
+       "Configuration Error, DOOR_PATH not set",
+       {}},
+      {"over-long bulletin",
+       "DOOR_PATH d\nASCII_SCORE_FILE " + std::string(300, 'a') + "\n",
+       "Configuration Error, ASCII_SCORE_FILE too long",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("HOLDDRAW.LOG");
+    write_file("HOLDDRAW.CFG", c.text);
+    ChildResult r = run_child([] {
+      settings_reset();
+      read_records_configuration();
+      bbs_test::child_report(report_settings());
+    });
+    if (c.fatal) {
+      EXPECT_EQ(r.exit_code, 5);
+      EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), c.fatal);
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0);
+    for (const std::string& piece : c.expect)
+      EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
+          << piece << " not in " << r.report;
   }
 }
 
