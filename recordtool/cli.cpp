@@ -60,9 +60,8 @@ void fail_with_file(const char* message) {
 
 [[noreturn]] void fail_lock() {
   std::fprintf(error_stream,
-               "%s: %sHOLDDRAW.LCK: the update lock could not be taken "
-               "(the directory cannot be written, or a node held it too "
-               "long)\n",
+               "%s: %sHOLDDRAW.LCK: another program held the update lock "
+               "too long; nothing was changed\n",
                PROGRAM, settings.door_path);
   platform_exit(1);
 }
