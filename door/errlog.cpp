@@ -68,13 +68,19 @@ static void write_log_line(FILE* log, const char* message) {
   fclose(log);
 }
 
+// Formats the line's text and opens the log for it; the log, or null.
+static FILE* open_log_for(const char* name, char* message, size_t size,
+                          const char* format, va_list args) {
+  vsnprintf(message, size, format, args);
+  return open_log(name);
+}
+
 void log_note(const char* name, const char* format, ...) {
   char message[200];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof(message), format, args);
+  FILE* log = open_log_for(name, message, sizeof(message), format, args);
   va_end(args);
-  FILE* log = open_log(name);
   if (log != nullptr) write_log_line(log, message);
 }
 
@@ -82,11 +88,10 @@ void log_error(int kind, const char* name, const char* format, ...) {
   char message[200];
   va_list args;
   va_start(args, format);
-  vsnprintf(message, sizeof(message), format, args);
+  FILE* log = open_log_for(name, message, sizeof(message), format, args);
   va_end(args);
   if (error_hook != nullptr) error_hook(message);
 
-  FILE* log = open_log(name);
   if (log == nullptr) {
     screen_reset();
     sysop_message("ERROR opening the ERROR LOG %s\n", name);
