@@ -100,6 +100,11 @@ function launch(s, args, keys, bank = 7, sysop = null) {
             DONT_FAKE_MONOTONIC: "1",
             LD_PRELOAD: FAKETIME_LIB,
             TZ: "UTC",
+            // A door built with AddressSanitizer accepts the preloaded
+            // clock library before its runtime.
+            ASAN_OPTIONS: (process.env.ASAN_OPTIONS
+                               ? process.env.ASAN_OPTIONS + ":"
+                               : "") + "verify_asan_link_order=0",
           }),
         });
         return r.status === null ? -1 : r.status;
