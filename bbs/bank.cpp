@@ -49,6 +49,7 @@ FILE* open_bank_file(const char* path, int* error) {
         return nullptr;
       }
     }
+    leave_if_hung_up();
     clock_sleep_ms(SHARED_RETRY_PAUSE_MS);
   }
 }

@@ -190,8 +190,13 @@ void warn_time_left(int16_t prompt_kind);
 // Shows why the door ends, cuts surplus time before an event, writes the
 // exit record, restores the screen, releases the link, exit code 1.
 [[noreturn]] void door_exit();
-// Clears the once-only warning flags (tests).
+// Clears the once-only warning flags and the mark of a begun exit (tests).
 void warnings_reset();
+// For every wait on a file (a retry pause, the bank file, a lock): once the
+// line is hung up or a hang-up signal has come, the door leaves through the
+// carrier exit, which writes the exit record.  Inside door_exit it does
+// nothing: the exit's own waits go on to their bound, never start it again.
+void leave_if_hung_up();
 
 /* bank.cpp: handing surplus minutes to a time bank */
 

@@ -31,6 +31,9 @@ constexpr int REASON_PAUSE_MS = 2000;
 uint16_t event_warned;
 uint16_t ten_warned;
 uint16_t five_warned;
+// Set once door_exit has begun: a hang-up seen in its own waits for files
+// must not start the exit again.
+uint8_t exit_begun;
 
 void wait_one_key() {
   uint8_t key = 0;
@@ -82,6 +85,12 @@ void warnings_reset() {
   event_warned = 0;
   ten_warned = 0;
   five_warned = 0;
+  exit_begun = 0;
+}
+
+void leave_if_hung_up() {
+  if (exit_begun || !line_hung_up()) return;
+  check_carrier();
 }
 
 void warn_time_left(int16_t prompt_kind) {
@@ -107,6 +116,7 @@ void warn_time_left(int16_t prompt_kind) {
 }
 
 void door_exit() {
+  exit_begun = 1;
   door_color(1);
   door_color(31);
   door_gotoxy(1, PROMPT_ROW);

@@ -46,6 +46,7 @@ FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join) {
     if (f != nullptr) return f;
     // Only a refusal of the bare name is worth waiting for.
     if (!denied) return nullptr;
+    leave_if_hung_up();
     clock_sleep_ms(SHARED_RETRY_PAUSE_MS);
   }
 }

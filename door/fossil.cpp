@@ -68,7 +68,12 @@ void fossil_deinit() {
 void check_carrier() {
   if (DoorControl[CTL_CARRIER_LATCH]) return;
   uint16_t status = fossil_call(0x0300);
-  if (!(status & FOSSIL_CARRIER) && DoorControl[CTL_COM_PORT] != 0) {
+  // Local use has no carrier to watch, but a hang-up signal (the BBS ending
+  // the door, the sysop's terminal gone) still ends the door in order.
+  int lost = DoorControl[CTL_COM_PORT] != 0
+                 ? !(status & FOSSIL_CARRIER)
+                 : !link_has_line() && line_hung_up();
+  if (lost) {
     DoorControl[CTL_CARRIER_LATCH] = 1;
     DoorControl[CTL_EXIT_CARRIER] = 255;
     // A hang-up noticed inside an escape sequence must not leave the

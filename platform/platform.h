@@ -110,8 +110,16 @@ int link_read_ready();
 // For the wait: the monotonic time at which a lone ESC from the caller
 // becomes a key, or -1.
 int64_t link_deadline_ms();
-// Marks the line gone.  Async-signal-safe (signal handlers call it).
+// Marks the line gone and wakes the wait.  Async-signal-safe (the
+// hang-up signal handlers call it, in local use too).
 void link_hangup();
+// 1 once the line is gone (end of input, a reset, carrier lost, a line
+// that stopped taking output) or a hang-up signal (SIGHUP, SIGTERM, SIGINT)
+// has come, also in local use.  Reads what the line has, without waiting,
+// so that a wait that takes no keys still sees an end of input.
+int line_hung_up();
+// For the wait: a descriptor that turns readable at a hang-up, or -1.
+int link_wake_fd();
 // The port a --listen link is bound to (0 until bound).
 int link_listen_port();
 // Size of the transmit buffer: output leaves in writes of up to this.
@@ -423,9 +431,10 @@ void platform_set_exit_hook(void (*hook)(int code));
 
 /* signals.cpp: signals from the system */
 
-// Installs SIGHUP/SIGTERM/SIGINT (line gone; with no caller line the
-// process ends at once, terminals restored), SIGPIPE ignored, and terminal
-// restore on fatal signals (then the signal takes its usual course).
+// Installs SIGHUP/SIGTERM/SIGINT (the line is marked gone and the door
+// leaves in order; they never end the process themselves, however many
+// come), SIGPIPE ignored, and terminal restore on fatal signals (then the
+// signal takes its usual course).
 void signals_install();
 
 /* script.cpp: doubles for tests */

@@ -1,6 +1,7 @@
 // Signals from the system: a hang-up or a request to stop takes the
-// caller's line down (the door then leaves in order), SIGPIPE is ignored,
-// and a fatal signal first gives every terminal its settings back.
+// caller's line down and the door then leaves in order (never by the
+// signal itself), SIGPIPE is ignored, and a fatal signal first gives every
+// terminal its settings back.
 #include <signal.h>
 
 #include <cstring>
@@ -13,19 +14,10 @@ const int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previous[sizeof fatal_signals / sizeof fatal_signals[0]];
 int fatal_installed = 0;
 
-// Ends the process by sig's default action, terminals restored first.
-void die_by(int sig) {
-  terminal_restore();
-  tty_restore_all();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void on_stop(int sig) {
-  // With no caller line the door would not notice; and a request that
-  // comes when the line is already down means the orderly way out is
-  // stuck.
-  if (!link_has_line() || !link_carrier()) die_by(sig);
+// The door leaves through its exit, which writes the caller's minutes
+// back to the BBS; ending the process here would lose them.  A second
+// signal (a BBS sends SIGHUP, then SIGTERM) changes nothing.
+void on_stop(int) {
   link_hangup();
 }
 
@@ -43,6 +35,7 @@ void on_fatal(int sig, siginfo_t* info, void*) {
 }  // namespace
 
 void signals_install() {
+  link_wake_fd();  // made before a handler can need it
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);

@@ -1,6 +1,7 @@
 // The door's one blocking wait: everything queued goes out, the sysop's
-// screen is drawn, then one poll() sleeps on the caller's line and the
-// local keyboard together until input, a hang-up or the timeout.
+// screen is drawn, then one poll() sleeps on the caller's line, the local
+// keyboard and the hang-up wake-up together until input, a hang-up or the
+// timeout.
 #include <errno.h>
 #include <poll.h>
 
@@ -17,7 +18,7 @@ int take_ready(struct pollfd* fds, int n, int link_slot, int kbd_slot) {
     if (i == link_slot && link_read_ready()) ready = 1;
     if (i == kbd_slot && kbd_read_ready()) ready = 1;
   }
-  return ready;
+  return ready || line_hung_up();
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ int wait_for_input(int timeout_ms) {
   link_flush();
   console_present();
   if (link_peek() || kbd_peek()) return 1;
-  if (link_has_line() && !link_carrier()) return 1;
+  if (line_hung_up()) return 1;
 #ifdef HOLDDRAW_POLL_BASELINE
   // Benchmark builds only: a wait that never sleeps, as a door that polls
   // its driver without pause would, to be measured against the real one.
@@ -35,7 +36,7 @@ int wait_for_input(int timeout_ms) {
 #endif
   int64_t start = clock_monotonic_ms();
   for (;;) {
-    struct pollfd fds[2];
+    struct pollfd fds[3];
     int n = 0, link_slot = -1, kbd_slot = -1;
     int lfd = link_input_fd();
     if (lfd >= 0) {
@@ -47,6 +48,9 @@ int wait_for_input(int timeout_ms) {
       fds[n] = {kfd, POLLIN, 0};
       kbd_slot = n++;
     }
+    int inputs = n;  // the wake-up alone is no source of input
+    int wfd = link_wake_fd();
+    if (wfd >= 0) fds[n++] = {wfd, POLLIN, 0};
     int64_t now = clock_monotonic_ms();
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -70,7 +74,7 @@ int wait_for_input(int timeout_ms) {
         if (take_ready(fds, n, link_slot, kbd_slot)) return 1;
         continue;
       }
-      if (timeout_ms < 0 && n > 0) {
+      if (timeout_ms < 0 && inputs > 0) {
         if (poll(fds, n, -1) > 0 && take_ready(fds, n, link_slot, kbd_slot)) {
           return 1;
         }
@@ -90,7 +94,7 @@ int wait_for_input(int timeout_ms) {
         (kbd_read_ready() || link_read_ready())) {
       return 1;
     }
-    if (link_has_line() && !link_carrier()) return 1;
+    if (line_hung_up()) return 1;
     if (timeout_ms >= 0 && clock_monotonic_ms() >= start + timeout_ms) {
       return 0;
     }

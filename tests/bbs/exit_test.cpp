@@ -218,6 +218,44 @@ TEST(DoorExit, OutsideBankNotOpenableIsFatalBeforeTheRecord) {
   EXPECT_EQ(read_file("EXITINFO.BBS"), std::string(EXITINFO_V1_SIZE, '\0'));
 }
 
+// A hang-up seen while a file is waited for: outside the exit it starts
+// the carrier exit at once; inside the exit (the bank file, held by another
+// program) the wait goes on to its bound and the exit is not started again.
+TEST(DoorExit, HangUpDuringAFileWait) {
+  ScratchDir dir;
+  write_file("HELD.DAT", "");
+  for (const char* held : {"HELD.DAT", "ORV-BANK.EXT"}) {
+    SCOPED_TRACE(held);
+    bbs_test::FileHolder holder([held] {
+      int denied = 0;
+      return share_open(held, "wb", SHARE_DENY_ALL, &denied);
+    });
+    ASSERT_TRUE(holder.held());
+    bool in_exit = std::string(held) == "ORV-BANK.EXT";
+    ChildResult r = run_child([in_exit] {
+      start_run(40, 30, BANK_ORV);
+      if (in_exit) script_link_input("\r", 1);  // the bank message's key
+      script_link_hangup();
+      platform_set_exit_hook(report_exit);
+      if (in_exit) door_exit();
+      shared_fopen(OPEN_WRITE, "HELD.DAT", "", 1);
+      bbs_test::child_report("the wait ended without the exit");
+    });
+    EXPECT_EQ(r.exit_code, 1) << r.report;
+    ASSERT_EQ(r.report.substr(0, 2), "1|") << r.report;
+    // The fake clock: time passes only in the retry pauses.
+    long waited = std::stol(r.report.substr(2));
+    if (in_exit) {
+      EXPECT_GE(waited, SHARED_RETRY_WINDOW_MS);
+      EXPECT_LT(waited, SHARED_RETRY_WINDOW_MS + 1000);
+      EXPECT_EQ(r.report.find("dropped carrier"), std::string::npos);
+    } else {
+      EXPECT_EQ(waited, 0);
+    }
+    EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], in_exit ? 30 : 40);
+  }
+}
+
 TEST(DoorExit, UnknownEventCutsNothing) {
   ScratchDir dir;
   ChildResult r = run_child([] {

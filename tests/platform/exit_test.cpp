@@ -82,11 +82,14 @@ TEST(StopSignals, TakeTheLineDownAndTheDoorGoesOn) {
   EXPECT_EQ(link_carrier(), 1);
 }
 
-TEST(StopSignals, EndTheProcessWhenNobodyWouldNotice) {
+// The door leaves through its exit, which writes the caller's minutes; no
+// stop signal ends the process itself: not in local use, not when the line
+// is already down, not a second or third one.
+TEST(StopSignals, NeverEndTheProcessThemselves) {
   struct Case {
     const char* name;
-    int line;  // 1 a caller line, already down when the signal comes
-  } cases[] = {{"local use", 0}, {"second stop", 1}};
+    int line;  // 1 a caller line, already down when the signals come
+  } cases[] = {{"local use", 0}, {"line already down", 1}};
   for (const Case& c : cases) {
     pid_t pid = fork();
     if (pid == 0) {
@@ -96,17 +99,21 @@ TEST(StopSignals, EndTheProcessWhenNobodyWouldNotice) {
       char reason[100];
       if (c.line) {
         script_link_reset();
-        raise(SIGTERM);  // first: the line goes down, the door goes on
+        script_link_hangup();
+        link_peek();  // end of input: the line is down
         if (link_carrier() != 0) _exit(8);
       } else {
         link_open(0, reason, sizeof reason);
+        if (line_hung_up() != 0) _exit(9);
       }
-      raise(SIGTERM);
+      for (int sig : {SIGHUP, SIGTERM, SIGHUP, SIGINT}) raise(sig);
+      // The door notices: the wait returns at once, and says why.
+      if (wait_for_input(-1) != 1 || line_hung_up() != 1) _exit(6);
       _exit(7);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7)
         << c.name << " " << status;
   }
 }

@@ -268,13 +268,14 @@ int hook_pipe = -1;
 TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
   struct Case {
     const char* name;
-    int how;  // 0 platform_exit, 1 abort, 2 SIGTERM in local use, 3 exit()
+    int how;  // 0 platform_exit, 1 abort, 2 SIGTERM in local use, then
+              // platform_exit, 3 exit()
     int want_code;
     int want_signal;
   } cases[] = {
       {"platform_exit", 0, 3, 0},
       {"fatal signal", 1, 0, SIGABRT},
-      {"stop signal in local use", 2, 0, SIGTERM},
+      {"stop signal in local use", 2, 2, 0},
       {"exit() elsewhere", 3, 4, 0},
   };
   for (const Case& c : cases) {
@@ -296,8 +297,8 @@ TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
       if (c.how == 0) platform_exit(3);
       if (c.how == 1) abort();
       if (c.how == 3) exit(4);
-      raise(SIGTERM);
-      _exit(97);
+      raise(SIGTERM);  // the door goes on to leave in order
+      platform_exit(2);
     }
     close(hp[1]);
     int status = 0;
@@ -314,14 +315,14 @@ TEST_F(Terminal, EveryWayOutRestoresTheTerminal) {
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << c.name;
       EXPECT_EQ(WEXITSTATUS(status), c.want_code) << c.name;
-      EXPECT_EQ(got, c.how == 0 ? 1 : 0);
-      if (c.how == 0) {
-        EXPECT_EQ(hook, '3');  // the hook saw the code
+      EXPECT_EQ(got, c.how == 0 || c.how == 2 ? 1 : 0);
+      if (c.how == 0 || c.how == 2) {
+        EXPECT_EQ(hook, '0' + c.want_code);  // the hook saw the code
       }
     }
     expect_restored();
     std::string shown = drain(master);
-    if (c.how == 0) {
+    if (c.how == 0 || c.how == 2) {
       EXPECT_NE(shown.find("bye"), std::string::npos) << c.name;  // drawn
     }
     EXPECT_NE(shown.find("\x1b[0m\x1b[?25h"), std::string::npos) << c.name;
