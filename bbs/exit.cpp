@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "platform/platform.h"
 #include "poker/poker.h"
+#include "records/records.h"
 
 namespace {
 
@@ -142,6 +143,10 @@ void door_exit() {
   } else {
     cut_to_event();
   }
+
+  // A session cut short by this ending still enters the tables and the
+  // month's profit: hanging up must not keep a loss off the worst table.
+  update_at_exit();
 
   write_exitinfo(settings.exitinfo_path);
   write_moduser(settings.moduser_path);

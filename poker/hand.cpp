@@ -165,7 +165,11 @@ void play_hand() {
   show_prompt(PROMPT_CLEAR);
   if (refuse_short_time()) return;
 
+  // The wager counts against the session from the deal on, as it does
+  // against the caller's time: a run that ends inside the hand enters the
+  // tables with it lost.
   play_state.session_hands++;
+  play_state.session_profit -= (int32_t)play_state.wager;
   if (!play_state.fake_mode) adjust_time_left(-60 * (int32_t)play_state.wager);
   show_time_left();
   shuffle_deck(&game_deck, play_state.game_type);
@@ -188,5 +192,5 @@ void play_hand() {
 
   if (!play_state.fake_mode) adjust_time_left(60 * win);
   show_time_left();
-  play_state.session_profit += win - (int32_t)play_state.wager;
+  play_state.session_profit += win;
 }

@@ -158,8 +158,13 @@ void game_data_lock_reset();
 // monthly tables and save at once.
 void update_month_at_start();
 // End of a session with at least one hand: load, record_session, save,
-// write_bulletins.
+// write_bulletins.  The session then counts as entered (session_hands 0).
 void update_after_session();
+// Every ending of the run: a session that dealt a hand and is not entered
+// yet is entered as update_after_session does, at most once (after a
+// hang-up the lock's short grace applies: held elsewhere that long, the
+// session is left out).
+void update_at_exit();
 // A royal flush: load, set the five royal-flush fields for the caller
 // (with the fake-mode prefix) at the current time, save.
 void update_royal_flush();

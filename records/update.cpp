@@ -1,7 +1,8 @@
 // The three read-change-write sequences of the game data, each run under
 // the update lock so that no node's change is lost: the month check at
-// start-up, the end of a session and a royal flush.  The program flow that
-// calls them is app/'s and poker/'s.
+// start-up, the end of a session (at its Q, or at whatever ends the run)
+// and a royal flush.  The program flow that calls them is app/'s, poker/'s
+// and door_exit's.
 #include <cstdio>
 
 #include "app/app.h"
@@ -28,6 +29,14 @@ int month_changed() {
   return now.tm_mon != game_data.table_month;
 }
 
+void enter_session() {
+  load_game_data();
+  record_session();
+  save_game_data();
+  write_bulletins();
+  game_data_unlock();
+}
+
 }  // namespace
 
 void update_month_at_start() {
@@ -45,12 +54,18 @@ void update_month_at_start() {
 }
 
 void update_after_session() {
-  if (lock_or_fail()) return;
-  load_game_data();
-  record_session();
-  save_game_data();
-  write_bulletins();
-  game_data_unlock();
+  if (lock_or_fail()) return;  // hung up: door_exit enters it if it can
+  enter_session();
+  play_state.session_hands = 0;  // entered: no ending enters it again
+}
+
+void update_at_exit() {
+  if (play_state.session_hands == 0) return;
+  // Counted as entered first: whatever ends the run inside the entry, it
+  // is tried once only.
+  play_state.session_hands = 0;
+  if (lock_or_fail()) return;  // the caller hung up while another node held it
+  enter_session();
 }
 
 void royal_date_text(const struct tm* when, char* out, size_t out_len) {

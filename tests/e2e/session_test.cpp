@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "bbs/bbs.h"
 #include "e2e/deal.h"
 #include "e2e/door_run.h"
 #include "records/records.h"
@@ -245,6 +246,113 @@ uint16_t losing_seed(uint16_t game) {
   }
   ADD_FAILURE() << "no losing seed";
   return 0;
+}
+
+GameData read_data(const DoorRun& run) {
+  GameData data = {};
+  std::string bytes = run.read_file("HOLDDRAW.DAT");
+  EXPECT_EQ(bytes.size(), sizeof data);
+  if (bytes.size() == sizeof data)
+    std::memcpy(&data, bytes.data(), sizeof data);
+  return data;
+}
+
+int minutes_written(const DoorRun& run) {
+  std::string rec = run.read_file("EXITINFO.BBS");
+  if (rec.size() < e2e::EXIT_V1_LEFT + 2u) return -1;
+  return static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT]) |
+         (static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT + 1]) << 8);
+}
+
+// A session cut short by whatever ends the run is entered all the same,
+// once, with the hand in play counted as lost, before the exit record.
+TEST(Session, EveryEndingEntersTheSessionThatDealtAHand) {
+  const int wager = 7;
+  struct Case {
+    const char* what;
+    bool in_hand;  // the ending comes in the hold loop of a second hand
+    bool sysop_k;  // the sysop's Alt-K, else the caller hangs up
+  } cases[] = {
+      {"hang-up at the session prompt", false, false},
+      {"hang-up in the hold loop", true, false},
+      {"Alt-K at the session prompt", false, true},
+      {"Alt-K in the hold loop", true, true},
+  };
+  uint16_t seed = losing_seed(GAME_DRAW_POKER);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorRun run(e2e::time_for_seed(BASE, seed));
+    DoorFiles files;
+    files.min_bet = wager;
+    run.write_files(files);
+    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}, DoorRun::SYSOP_TTY_OPTION));
+    ASSERT_TRUE(run.wait_output(MENU_PROMPT, 0)) << run.stderr_text();
+    ASSERT_TRUE(run.send_wait("p", SESSION_PROMPT));
+    ASSERT_TRUE(run.send_wait("p", HOLD_PROMPT));
+    ASSERT_TRUE(run.send_wait("d", SESSION_PROMPT));  // a loss
+    if (c.in_hand) {
+      ASSERT_TRUE(run.send_wait("p", HOLD_PROMPT));
+    }
+    if (c.sysop_k)
+      run.sysop_send(
+          "\x1b"
+          "k");
+    else
+      run.hang_up();
+    ASSERT_EQ(run.wait_exit(), 1);
+    const long lost = wager * (c.in_hand ? 2 : 1);
+    GameData data = read_data(run);
+    EXPECT_STREQ(data.worst_name[0], "Test Caller");
+    EXPECT_EQ(static_cast<long>(data.worst_profit[0]), -lost);
+    EXPECT_EQ(static_cast<long>(data.month_profit), -lost);
+    EXPECT_EQ(static_cast<long>(data.worst_ever_profit), -lost);
+    EXPECT_STREQ(data.worst_name[1], "");  // entered once
+    EXPECT_NE(run.read_file("HOLDDRAW.ASC").find("Test Caller"),
+              std::string::npos);
+    EXPECT_EQ(minutes_written(run), 60 - lost);
+  }
+}
+
+// After a hang-up the lock is waited for only briefly: with another node
+// holding it, the door leaves at once (the BBS wants the node), with the
+// exit record written and the session left out.
+TEST(Session, HangUpWhileAnotherNodeHoldsTheLockStillEndsAtOnce) {
+  uint16_t seed = losing_seed(GAME_DRAW_POKER);
+  SessionDoor door(e2e::time_for_seed(BASE, seed), DoorFiles{});
+  ASSERT_TRUE(door.ready);
+  ASSERT_TRUE(door.run.send_wait("p", HOLD_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    // Only its own pipes: the caller's line must close when the test
+    // hangs up.
+    for (int fd = 3; fd < 1024; fd++)
+      if (fd != ready[1] && fd != release[0]) close(fd);
+    std::snprintf(settings.door_path, sizeof settings.door_path, "%s/",
+                  door.run.dir().c_str());
+    char ok = game_data_lock() == 0 ? '1' : '0';
+    if (write(ready[1], &ok, 1) != 1) _exit(2);
+    char c;
+    while (read(release[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, '1');
+  door.run.hang_up();
+  // Far below the 25 seconds of an ordinary lock wait.
+  EXPECT_EQ(door.run.wait_exit(5000), 1);
+  close(release[1]);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  EXPECT_EQ(minutes_written(door.run), 59);
+  EXPECT_FALSE(door.run.exists("HOLDDRAW.DAT"));
 }
 
 TEST(Session, EverySessionStartsWithAFreshDeckForItsGameType) {
