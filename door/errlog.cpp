@@ -68,30 +68,32 @@ static void write_log_line(FILE* log, const char* message) {
   fclose(log);
 }
 
-// Formats the line's text and opens the log for it; the log, or null.
-static FILE* open_log_for(const char* name, char* message, size_t size,
-                          const char* format, va_list args) {
-  vsnprintf(message, size, format, args);
-  return open_log(name);
+// The line's text, formatted (texts stay within 200 bytes).
+enum { LOG_MESSAGE_LEN = 200 };
+static void format_message(char* message, const char* format, va_list args) {
+  vsnprintf(message, LOG_MESSAGE_LEN, format, args);
 }
 
 void log_note(const char* name, const char* format, ...) {
-  char message[200];
+  char message[LOG_MESSAGE_LEN];
   va_list args;
   va_start(args, format);
-  FILE* log = open_log_for(name, message, sizeof(message), format, args);
+  format_message(message, format, args);
   va_end(args);
-  if (log != nullptr) write_log_line(log, message);
+  if (FILE* log = open_log(name)) write_log_line(log, message);
 }
 
 void log_error(int kind, const char* name, const char* format, ...) {
-  char message[200];
+  char message[LOG_MESSAGE_LEN];
   va_list args;
   va_start(args, format);
-  FILE* log = open_log_for(name, message, sizeof(message), format, args);
+  format_message(message, format, args);
   va_end(args);
+  // A program with a hook of its own (the records tool) ends its own way,
+  // before any log is touched.
   if (error_hook != nullptr) error_hook(message);
 
+  FILE* log = open_log(name);
   if (log == nullptr) {
     screen_reset();
     sysop_message("ERROR opening the ERROR LOG %s\n", name);
