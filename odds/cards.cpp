@@ -1,41 +1,12 @@
-// The analyzer's card numbers, binomial coefficients, the dense ranks of
-// card sets and the classes of deals equal up to a renaming of suits.  The
-// cards themselves come from the poker code's build_deck; ranking hands is
-// left to evaluate_hand (tables.cpp).
-#include <array>
-
+// The analyzer's card numbers, the dense ranks of card sets and the
+// classes of deals equal up to a renaming of suits.  The cards themselves
+// come from the poker code's build_deck; ranking hands is left to keys.cpp
+// and tables.cpp.
 #include "odds/odds.h"
-
-namespace {
-
-struct BinomialTable {
-  uint64_t c[65][6];
-};
-
-constexpr BinomialTable make_binomials() {
-  BinomialTable t{};
-  for (int n = 0; n <= 64; ++n) {
-    t.c[n][0] = 1;
-    for (int k = 1; k <= 5; ++k)
-      t.c[n][k] = n == 0 ? 0 : t.c[n - 1][k - 1] + t.c[n - 1][k];
-  }
-  return t;
-}
-
-constexpr BinomialTable binomials = make_binomials();
-static_assert(binomials.c[52][5] == 2598960);
-static_assert(binomials.c[53][5] == 2869685);
-
-}  // namespace
-
-uint64_t odds_choose(int n, int k) {
-  if (n < 0 || n > 64 || k < 0 || k > 5) return 0;
-  return binomials.c[n][k];
-}
 
 uint32_t odds_set_rank(const uint8_t* cards, int k) {
   uint64_t rank = 0;
-  for (int i = 0; i < k; ++i) rank += binomials.c[cards[i]][i + 1];
+  for (int i = 0; i < k; ++i) rank += odds_binomials.c[cards[i]][i + 1];
   return static_cast<uint32_t>(rank);
 }
 
@@ -113,27 +84,67 @@ uint8_t class_weight(const unsigned masks[ODDS_SUITS]) {
 
 }  // namespace
 
-void odds_deal_classes(int deck_size, std::vector<DealClass>* out) {
-  out->clear();
-  out->reserve(deck_size == DECK_WITH_JOKER ? 150000 : 135000);
+namespace {
+
+// Appends the classes whose highest card is top, in colexicographic order.
+void classes_topped(int top, std::vector<DealClass>* out) {
+  // The suits' value masks, 16 bits a suit, or-ed in card by card.
+  uint64_t bit[ODDS_MAX_DECK];
+  for (int n = 0; n < ODDS_MAX_DECK; ++n)
+    bit[n] = n < ODDS_JOKER
+                 ? uint64_t{1} << (16 * (n / ODDS_VALUES) + n % ODDS_VALUES)
+                 : 0;
   uint8_t c[5];
-  for (c[4] = 4; c[4] < deck_size; ++c[4])
-    for (c[3] = 3; c[3] < c[4]; ++c[3])
-      for (c[2] = 2; c[2] < c[3]; ++c[2])
-        for (c[1] = 1; c[1] < c[2]; ++c[1])
-          for (c[0] = 0; c[0] < c[1]; ++c[0]) {
-            unsigned masks[ODDS_SUITS] = {0, 0, 0, 0};
-            for (int i = 0; i < 5; ++i)
-              if (c[i] < ODDS_JOKER)
-                masks[c[i] / ODDS_VALUES] |= 1u << (c[i] % ODDS_VALUES);
-            if (masks[0] < masks[1] || masks[1] < masks[2] ||
-                masks[2] < masks[3])
-              continue;
-            DealClass k;
-            for (int i = 0; i < 5; ++i) k.cards[i] = c[i];
-            k.weight = class_weight(masks);
-            out->push_back(k);
-          }
+  c[4] = static_cast<uint8_t>(top);
+  for (c[3] = 3; c[3] < c[4]; ++c[3]) {
+    uint64_t m3 = bit[c[4]] | bit[c[3]];
+    for (c[2] = 2; c[2] < c[3]; ++c[2]) {
+      uint64_t m2 = m3 | bit[c[2]];
+      for (c[1] = 1; c[1] < c[2]; ++c[1]) {
+        uint64_t m1 = m2 | bit[c[1]];
+        for (c[0] = 0; c[0] < c[1]; ++c[0]) {
+          uint64_t m = m1 | bit[c[0]];
+          unsigned masks[ODDS_SUITS] = {static_cast<unsigned>(m & 0xFFFF),
+                                        static_cast<unsigned>(m >> 16 & 0xFFFF),
+                                        static_cast<unsigned>(m >> 32 & 0xFFFF),
+                                        static_cast<unsigned>(m >> 48)};
+          if (masks[0] < masks[1] || masks[1] < masks[2] || masks[2] < masks[3])
+            continue;
+          DealClass k;
+          for (int i = 0; i < 5; ++i) k.cards[i] = c[i];
+          k.weight = class_weight(masks);
+          out->push_back(k);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void odds_deal_classes(int deck_size, std::vector<DealClass>* out,
+                       int threads) {
+  // The classes of a deck are those of a deck one card shorter followed by
+  // the classes topped by its last card: what out holds already serves.
+  int have = out->empty() ? 0 : out->back().cards[4] + 1;
+  if (have >= deck_size) {
+    size_t keep = 0;
+    while (keep < out->size() && (*out)[keep].cards[4] < deck_size) ++keep;
+    out->resize(keep);
+    return;
+  }
+  // Each highest card on its own, the larger (longer) ones first.
+  std::vector<std::vector<DealClass>> topped(deck_size);
+  odds_share_work(threads, deck_size - have, 1,
+                  [&](int, uint64_t first, uint64_t end) {
+                    for (uint64_t i = first; i < end; ++i) {
+                      int top = deck_size - 1 - static_cast<int>(i);
+                      if (top >= 4) classes_topped(top, &topped[top]);
+                    }
+                  });
+  out->reserve(deck_size == DECK_WITH_JOKER ? 150891 : 134459);
+  for (const std::vector<DealClass>& part : topped)
+    out->insert(out->end(), part.begin(), part.end());
 }
 
 void odds_every_deal(int deck_size, std::vector<DealClass>* out) {
@@ -150,4 +161,22 @@ void odds_every_deal(int deck_size, std::vector<DealClass>* out) {
             k.weight = 1;
             out->push_back(k);
           }
+}
+
+void odds_unrank_set(uint64_t r, int k, uint8_t* cards) {
+  for (int i = k - 1; i >= 0; --i) {
+    int c = i;
+    while (odds_binomials.c[c + 1][i + 1] <= r) ++c;
+    cards[i] = static_cast<uint8_t>(c);
+    r -= odds_binomials.c[c][i + 1];
+  }
+}
+
+void odds_next_set(uint8_t* cards, int k) {
+  int i = 0;
+  while (i + 1 < k && cards[i] + 1 == cards[i + 1]) {
+    cards[i] = static_cast<uint8_t>(i);
+    ++i;
+  }
+  if (k > 0) ++cards[i];
 }

@@ -96,33 +96,56 @@ int parse_options(int argc, char** argv, OddsOptions* o, FILE* out, FILE* err) {
   return -1;
 }
 
-// Analyses one game style and prints it.  Returns 0 or 1.
-int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
-                 const int32_t pays[HAND_RANKS], const char* table_name) {
-  int64_t started = clock_monotonic_ms();
+// One game style's analysis, kept for the next game style: one with the
+// same deck and ranking (Double Up after Draw Poker) takes over its tables,
+// and with the same pays its result too; any other starts from its deal
+// classes.
+struct GameAnalysis {
+  int done = 0;
   OddsTables tables;
-  odds_build_tables(&tables, game_type, o.threads);
   std::vector<DealClass> classes;
-  odds_classes_for(&tables, &classes);
+  int32_t pays[HAND_RANKS];
   OddsResult result;
   std::vector<uint8_t> best;
-  odds_analyze(&tables, classes, pays, o.threads, &result,
-               o.simulate ? &best : nullptr);
+};
+
+// Analyses one game style and prints it.  Returns 0 or 1.
+int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
+                 const int32_t pays[HAND_RANKS], const char* table_name,
+                 GameAnalysis* a) {
+  int64_t started = clock_monotonic_ms();
+  OddsRankKeys keys;
+  if (odds_build_rank_keys(&keys, game_type)) {
+    std::fprintf(err, "holddraw-odds: the %s hands could not be ranked\n",
+                 game_type_names[game_type]);
+    return 1;
+  }
+  int same_tables = a->done && odds_same_ranking(&a->tables.keys, &keys);
+  if (!same_tables) {
+    odds_build_tables_from(&a->tables, keys, o.threads);
+    odds_classes_for(&a->tables, &a->classes, o.threads);
+  }
+  a->tables.game_type = game_type;
+  a->tables.keys.game_type = game_type;
+  int same_pays = same_tables;
+  for (int c = 0; c < HAND_RANKS; ++c) same_pays &= a->pays[c] == pays[c];
+  if (!same_pays) {
+    odds_analyze(&a->tables, a->classes, pays, o.threads, &a->result,
+                 o.simulate ? &a->best : nullptr);
+    for (int c = 0; c < HAND_RANKS; ++c) a->pays[c] = pays[c];
+  }
+  a->done = 1;
   int64_t analysed = clock_monotonic_ms();
-  odds_print_result(out, game_type, table_name, pays, &result);
-  if (!tables.suits_alike)
-    std::fprintf(out,
-                 "  (these rules do not rank suits alike: every deal was "
-                 "analysed on its own)\n");
-  if (game_type == GAME_DOUBLE_UP) odds_print_double_up(out, &result);
+  odds_print_result(out, game_type, table_name, pays, &a->result);
+  if (game_type == GAME_DOUBLE_UP) odds_print_double_up(out, &a->result);
   if (o.simulate) {
     SimulationResult sim;
-    if (odds_simulate(&tables, classes, best, pays, o.simulate,
+    if (odds_simulate(&a->tables, a->classes, a->best, pays, o.simulate,
                       static_cast<uint16_t>(o.seed), &sim, nullptr)) {
       std::fprintf(err, "holddraw-odds: a dealt hand matched no deal class\n");
       return 1;
     }
-    odds_print_simulation(out, &result, pays, &sim,
+    odds_print_simulation(out, &a->result, pays, &sim,
                           game_type == GAME_DOUBLE_UP);
   }
   std::fprintf(out, "\n");
@@ -226,11 +249,18 @@ int odds_main(int argc, char** argv, FILE* out, FILE* err) {
     else
       odds_door_pays(game, pays);
     OddsTables tables;
-    odds_build_tables(&tables, game, o.threads);
+    if (odds_build_tables(&tables, game, o.threads)) {
+      std::fprintf(err, "holddraw-odds: the %s hands could not be ranked\n",
+                   game_type_names[game]);
+      return 1;
+    }
     odds_print_hand(out, &tables, cards, pays);
     return 0;
   }
 
+  int64_t started = clock_monotonic_ms();
+  GameAnalysis analysis;
+  int games = 0;
   for (int g = 0; g < GAME_TYPES; ++g) {
     if (o.game_type >= 0 && g != o.game_type) continue;
     int32_t pays[HAND_RANKS];
@@ -238,8 +268,17 @@ int odds_main(int argc, char** argv, FILE* out, FILE* err) {
       std::memcpy(pays, file_pays, sizeof pays);
     else
       odds_door_pays(static_cast<uint16_t>(g), pays);
-    if (analyse_game(out, err, o, static_cast<uint16_t>(g), pays, table_name))
+    if (analyse_game(out, err, o, static_cast<uint16_t>(g), pays, table_name,
+                     &analysis))
       return 1;
+    ++games;
   }
+  if (o.timing)
+    std::fprintf(err,
+                 "holddraw-odds: %d game style%s in %lld ms, printing "
+                 "included (%d threads)\n",
+                 games, games == 1 ? "" : "s",
+                 static_cast<long long>(clock_monotonic_ms() - started),
+                 o.threads);
   return 0;
 }

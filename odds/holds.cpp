@@ -36,7 +36,7 @@ void odds_hold_counts(const OddsTables* t, const uint8_t deal[5],
 }
 
 uint64_t odds_hold_draws(int deck_size, int mask) {
-  return odds_choose(deck_size - 5, 5 - __builtin_popcount(mask));
+  return odds_choose(deck_size - 5, 5 - odds_hold_size[mask]);
 }
 
 uint64_t odds_hold_pay(const HoldCounts* holds, int mask,
@@ -58,8 +58,8 @@ int better(const HoldCounts* holds, int a, int b,
   OddsWide lhs = static_cast<OddsWide>(pay[a]) * draws[b];
   OddsWide rhs = static_cast<OddsWide>(pay[b]) * draws[a];
   if (lhs != rhs) return lhs > rhs;
-  int ka = __builtin_popcount(a);
-  int kb = __builtin_popcount(b);
+  int ka = odds_hold_size[a];
+  int kb = odds_hold_size[b];
   if (ka != kb) return ka > kb;
   for (int c = HAND_RANKS - 1; c >= 0; --c) {
     uint64_t ca = holds->counts[a][c] * draws[b];

@@ -4,9 +4,11 @@
 // odds/main.cpp, which only hands the command line to odds_main.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "poker/poker.h"
@@ -27,8 +29,32 @@ enum {
   ODDS_HOLDS = 32,  // every subset of the five dealt cards
 };
 
-// C(n, k) for 0 <= n <= 64 and 0 <= k <= 5 (0 outside).
-uint64_t odds_choose(int n, int k);
+// C(n, k) for 0 <= n <= 64 and 0 <= k <= 5, made when the program is
+// compiled.
+struct OddsBinomials {
+  uint64_t c[65][6];
+};
+constexpr OddsBinomials odds_make_binomials() {
+  OddsBinomials t{};
+  for (int n = 0; n <= 64; ++n) {
+    t.c[n][0] = 1;
+    for (int k = 1; k <= 5; ++k)
+      t.c[n][k] = n == 0 ? 0 : t.c[n - 1][k - 1] + t.c[n - 1][k];
+  }
+  return t;
+}
+inline constexpr OddsBinomials odds_binomials = odds_make_binomials();
+static_assert(odds_binomials.c[52][5] == 2598960);
+static_assert(odds_binomials.c[53][5] == 2869685);
+// C(n, k) (0 outside the table).
+inline uint64_t odds_choose(int n, int k) {
+  if (n < 0 || n > 64 || k < 0 || k > 5) return 0;
+  return odds_binomials.c[n][k];
+}
+// The number of cards held by each mask of the five dealt cards.
+inline constexpr uint8_t odds_hold_size[ODDS_HOLDS] = {
+    0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+    1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5};
 // The colexicographic rank of k ascending card numbers: an index from 0 to
 // C(deck, k) - 1 that is dense over every k-card set of the deck.
 uint32_t odds_set_rank(const uint8_t* cards, int k);
@@ -51,30 +77,113 @@ struct DealClass {
   uint8_t cards[5];  // ascending, canonical
   uint8_t weight;    // deals in the class: 1, 4, 6, 12 or 24
 };
-// The classes of every 5-card deal of the deck; their weights add up to
-// C(deck, 5).  134,459 classes for 52 cards.
-void odds_deal_classes(int deck_size, std::vector<DealClass>* out);
+// The classes of every 5-card deal of the deck, in colexicographic order
+// of their cards; their weights add up to C(deck, 5).  134,459 classes for
+// 52 cards.  out is empty or holds what this made for another deck size
+// (it is cut or extended).  threads >= 1.
+void odds_deal_classes(int deck_size, std::vector<DealClass>* out,
+                       int threads = 1);
 // Every deal of the deck as a class of its own (weight 1), for rules that
 // would not treat the suits alike.
 void odds_every_deal(int deck_size, std::vector<DealClass>* out);
+
+// Runs work(worker, first, end) over the items 0 to items - 1 in runs of
+// `run` items, on `threads` threads (worker 0 to threads - 1; this thread
+// is worker 0) that each take the next run when done with one.
+template <typename Work>
+void odds_share_work(int threads, uint64_t items, uint64_t run, Work work) {
+  if (threads <= 1 || items <= run) {
+    work(0, uint64_t{0}, items);
+    return;
+  }
+  std::atomic<uint64_t> next{0};
+  auto worker = [&](int id) {
+    for (;;) {
+      uint64_t first = next.fetch_add(run);
+      if (first >= items) return;
+      work(id, first, first + run < items ? first + run : items);
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  for (int p = 1; p < threads; ++p) pool.emplace_back(worker, p);
+  worker(0);
+  for (std::thread& t : pool) t.join();
+}
+// The ascending k-card set of colexicographic rank r (the inverse of
+// odds_set_rank).
+void odds_unrank_set(uint64_t r, int k, uint8_t* cards);
+// Steps the ascending k-card set to the next one in colexicographic order.
+void odds_next_set(uint8_t* cards, int k);
+
+/* keys.cpp: the category of a hand from its cards' values and suits */
+
+// The door ranks a hand by the values of its cards and by whether its
+// natural cards (those not wild in the game) share one suit.  Each card
+// number gets a slot, its value (13 for the joker), and a suit bit (none
+// for a wild card).  The keys of four slots add up to a number that no
+// other four slots make; it leads to a row holding, for every fifth slot
+// and flush flag, the category evaluate_hand gives that hand.  Renaming
+// suits changes neither, so every game ranks suit-renamed hands alike; the
+// tests hold the rows to evaluate_hand over every hand of every game.
+enum {
+  ODDS_SLOTS = 14,                // values ace to king, then the joker
+  ODDS_ROW_SIZE = 2 * ODDS_SLOTS  // [2 * slot + flush]
+};
+struct OddsRankKeys {
+  uint16_t game_type;
+  int deck_size;
+  uint8_t slot[ODDS_MAX_DECK];      // by card number
+  uint8_t suit_bit[ODDS_MAX_DECK];  // 1 << suit for a natural, 0 when wild
+  uint8_t slot_cards[ODDS_SLOTS];   // the deck's cards in each slot
+  uint8_t wild_slot[ODDS_SLOTS];    // 1 when the slot's cards are wild
+  uint16_t slot_key[ODDS_SLOTS];
+  std::vector<uint16_t> row_of;  // [sum of four slot keys]
+  std::vector<uint8_t> rows;     // [row * ODDS_ROW_SIZE + 2 * slot + flush]
+};
+
+// Ranks one hand of every slot pattern with evaluate_hand.  Returns 0, or
+// 1 when two patterns of four slots would share a key (never for the
+// door's decks).
+int odds_build_rank_keys(OddsRankKeys* keys, uint16_t game_type);
+// 1 when both rank every hand the same (the same deck and rows).
+int odds_same_ranking(const OddsRankKeys* a, const OddsRankKeys* b);
+
+// The row of four cards from the sum of their slot keys.
+inline const uint8_t* odds_key_row(const OddsRankKeys* keys, uint32_t key) {
+  return &keys->rows[static_cast<size_t>(keys->row_of[key]) * ODDS_ROW_SIZE];
+}
+// The category of the four cards of row (their suit bits or-ed in suits)
+// with card x: a flush when no two suits are among the naturals.
+inline uint8_t odds_row_category(const OddsRankKeys* keys, const uint8_t* row,
+                                 unsigned suits, int x) {
+  unsigned all = suits | keys->suit_bit[x];
+  return row[2 * keys->slot[x] + ((all & (all - 1)) == 0)];
+}
+// The category of five card numbers (in any order).
+uint8_t odds_key_category(const OddsRankKeys* keys, const uint8_t cards[5]);
 
 /* tables.cpp: the category of every hand and hand counts per held set */
 
 struct OddsTables {
   uint16_t game_type;
   int deck_size;
+  OddsRankKeys keys;
   // category[r]: the HandRank of the 5-card hand of rank r.
   std::vector<uint8_t> category;
   // held[k][r * HAND_RANKS + c]: how many 5-card hands hold the k-card set
-  // of rank r and fall in category c (k from 0 to 4).
+  // of rank r and fall in category c (k from 0 to 4).  held[0] counts
+  // every hand of the deck: the deals dealt in each category.
   std::vector<uint32_t> held[5];
-  // 1 when every hand ranks as its suit-renamed canonical form.
-  int suits_alike;
 };
 
-// Ranks every hand of the game type's deck with evaluate_hand and counts
-// the hands through each held set.  threads >= 1.  Returns 0.
+// Ranks every hand of the game type's deck (by its rank keys) and counts
+// the hands through each held set.  threads >= 1.  Returns 0, or 1 when
+// the rank keys cannot be built.
 int odds_build_tables(OddsTables* tables, uint16_t game_type, int threads);
+// The same from rank keys built already.
+int odds_build_tables_from(OddsTables* tables, const OddsRankKeys& keys,
+                           int threads);
 // The category of five ascending card numbers.
 uint8_t odds_category(const OddsTables* tables, const uint8_t cards[5]);
 
@@ -114,18 +223,23 @@ struct OddsResult {
   uint64_t scale;
   uint64_t deals;    // C(deck, 5)
   uint64_t classes;  // deal classes analysed
+  // The deals dealt in each category, before the draw: they add up to
+  // deals.
+  uint64_t dealt[HAND_RANKS];
 };
 
 // Plays the best hold of every deal class.  best_holds (if not null) gets
 // the mask of each class's best hold, in the order of classes.  threads
-// >= 1.  Returns 0.
+// >= 1; pays from 0 to 32767 (those of a pay-table file).  Returns 0, or 1
+// for a pay out of that range.
 int odds_analyze(const OddsTables* tables,
                  const std::vector<DealClass>& classes,
                  const int32_t pays[HAND_RANKS], int threads,
                  OddsResult* result, std::vector<uint8_t>* best_holds);
-// The classes that suit the tables: suit classes when suits_alike, else
-// every deal.
-void odds_classes_for(const OddsTables* tables, std::vector<DealClass>* out);
+// The suit classes of the tables' deck (the rank keys rank suit-renamed
+// hands alike), as odds_deal_classes makes them.  threads >= 1.
+void odds_classes_for(const OddsTables* tables, std::vector<DealClass>* out,
+                      int threads = 1);
 // The game type's own pay row from the door's pay_table.
 void odds_door_pays(uint16_t game_type, int32_t pays[HAND_RANKS]);
 

@@ -115,6 +115,20 @@ void odds_print_result(FILE* out, uint16_t game_type, const char* table_name,
     std::fprintf(out, "  %-22s %5d  %-14s %-20s %s %%\n", rank_title(c),
                  static_cast<int>(pays[c]), prob, deals, share);
   }
+  // The deals themselves, before any card is held or drawn.
+  std::fprintf(out, "  %-22s %7s  %s\n", "Category as dealt", "Deals",
+               "Probability");
+  uint64_t all = 0;
+  for (int c = HAND_RANKS - 1; c >= 0; --c) {
+    all += r->dealt[c];
+    if (r->dealt[c] == 0 && pays[c] == 0) continue;
+    char prob[48];
+    decimal_text(r->dealt[c], r->deals, 10, prob, sizeof prob);
+    std::fprintf(out, "  %-22s %7llu  %s\n", rank_title(c),
+                 static_cast<unsigned long long>(r->dealt[c]), prob);
+  }
+  std::fprintf(out, "  %-22s %7llu\n", "Every deal",
+               static_cast<unsigned long long>(all));
 }
 
 void odds_print_double_up(FILE* out, const OddsResult* r) {
