@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "fixture.h"
@@ -40,7 +41,142 @@ const char kDeucesFullPay[] =
     "FIVE_OF_A_KIND 15\nSTRAIGHT_FLUSH 9\nFOUR_OF_A_KIND 5\nFULL_HOUSE 3\n"
     "FLUSH 2\nSTRAIGHT 2\nTHREE_OF_A_KIND 1\n";
 
+// The "Category as dealt" rows of each game style in odds_main's report,
+// by game name: (category, deals), and the "Every deal" figure.
+struct DealtBlock {
+  std::vector<std::pair<std::string, uint64_t>> rows;
+  uint64_t every = 0;
+};
+std::map<std::string, DealtBlock> printed_dealt(const std::string& out) {
+  std::map<std::string, DealtBlock> blocks;
+  std::string game;
+  int inside = 0;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line[0] != ' ') {
+      game = line.substr(0, line.find(','));
+    } else if (line.rfind("  Category as dealt ", 0) == 0) {
+      inside = 1;
+    } else if (inside && line.size() > 24) {
+      std::string name = line.substr(2, 22);
+      name.erase(name.find_last_not_of(' ') + 1);
+      uint64_t deals = std::strtoull(line.c_str() + 24, nullptr, 10);
+      if (name == "Every deal") {
+        blocks[game].every = deals;
+        inside = 0;
+      } else {
+        blocks[game].rows.emplace_back(name, deals);
+      }
+    }
+  }
+  return blocks;
+}
+
 }  // namespace
+
+TEST(OddsAnalyze, DealtCategoriesMatchThePublishedCensus) {
+  using Rows = std::vector<std::pair<std::string, uint64_t>>;
+  // The classic census of 2,598,960 deals, with one pair split by the
+  // door's pay table: jacks to aces are 4 of the 13 pair values
+  // (1,098,240 x 4 / 13 = 337,920); tens and lower (760,320) pay nothing
+  // and join the 1,302,540 hands of no pair.
+  const Rows draw = {{"Royal Flush", 4},
+                     {"Straight Flush", 36},
+                     {"Four of a Kind", 624},
+                     {"Full House", 3744},
+                     {"Flush", 5108},
+                     {"Straight", 10200},
+                     {"Three of a Kind", 54912},
+                     {"Two Pair", 123552},
+                     {"Jacks or Better", 337920},
+                     {"Nothing", 2062860}};
+  // 53 cards: the 2,598,960 deals without the joker rank as above (every
+  // pair pays nothing), plus the joker with 4 of the 52 cards (270,725):
+  // royal 4 suits x 5 four-card parts of ten to ace = 20; five of a kind
+  // 13; straight flush 4 x 36 four-value sets that fit a straight but no
+  // royal = 144 (41 such sets in all); four of a kind 13 x 4 x 48 = 2496;
+  // full house C(13,2) x 6 x 6 = 2808; flush 4 x (C(13,4) - 41) = 2696;
+  // straight 41 x (4^4 - 4) = 10332; three of a kind 13 x 6 x C(12,2) x 16
+  // = 82368; and 674 x 252 = 169848 that make only a pair, which pays
+  // nothing here.
+  const Rows wild = {
+      {"Royal Flush", 4 + 20},      {"Five of a Kind", 13},
+      {"Straight Flush", 36 + 144}, {"Four of a Kind", 624 + 2496},
+      {"Full House", 3744 + 2808},  {"Flush", 5108 + 2696},
+      {"Straight", 10200 + 10332},  {"Three of a Kind", 54912 + 82368},
+      {"Two Pair", 123552},         {"Nothing", 1098240 + 1302540 + 169848}};
+  // The published deuces-wild census of 2,598,960 deals.
+  const Rows deuces = {{"Royal Flush", 4},
+                       {"Four Deuces", 48},
+                       {"Royal Flush with Wild", 480},
+                       {"Five of a Kind", 624},
+                       {"Straight Flush", 2068},
+                       {"Four of a Kind", 31552},
+                       {"Full House", 12672},
+                       {"Flush", 14472},
+                       {"Straight", 62232},
+                       {"Three of a Kind", 355080},
+                       {"Nothing", 2119728}};
+  MainRun run = run_odds({"--threads", std::to_string(test_threads())});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::map<std::string, DealtBlock> blocks = printed_dealt(run.out);
+  const std::pair<const char*, const Rows*> games[] = {
+      {"Draw Poker", &draw},
+      {"Double Up", &draw},
+      {"Wild Poker", &wild},
+      {"Deuces Wild", &deuces}};
+  ASSERT_EQ(blocks.size(), 4u) << run.out;
+  for (const auto& [name, rows] : games) {
+    const DealtBlock& b = blocks[name];
+    EXPECT_EQ(b.rows, *rows) << name;
+    uint64_t sum = 0;
+    for (const auto& row : b.rows) sum += row.second;
+    uint64_t deals = std::string(name) == "Wild Poker" ? 2869685 : 2598960;
+    EXPECT_EQ(sum, deals) << name;
+    EXPECT_EQ(b.every, deals) << name;
+  }
+}
+
+TEST(OddsAnalyze, ChosenHoldsAreTheBestOfAll32ComparedInFull) {
+  // The analysis compares holds on their pays alone and works categories
+  // out only for ties; the full comparison of odds_best_hold over all 32
+  // holds' categories must pick the very same mask for every class.
+#if defined(__SANITIZE_ADDRESS__)
+  const size_t step = 17;
+#else
+  const size_t step = 1;
+#endif
+  for (uint16_t g : {GAME_DRAW_POKER, GAME_WILD_POKER, GAME_DEUCES_WILD}) {
+    const OddsTables& t = game_tables(g);
+    std::vector<DealClass> classes;
+    odds_classes_for(&t, &classes);
+    int32_t pays[HAND_RANKS];
+    odds_door_pays(g, pays);
+    OddsResult r;
+    std::vector<uint8_t> best;
+    ASSERT_EQ(odds_analyze(&t, classes, pays, test_threads(), &r, &best), 0);
+    ASSERT_EQ(best.size(), classes.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < classes.size(); i += step) {
+      HoldCounts holds;
+      odds_hold_counts(&t, classes[i].cards, &holds);
+      differ += odds_best_hold(&holds, t.deck_size, pays) != best[i];
+    }
+    EXPECT_EQ(differ, 0u) << "game " << g;
+  }
+  // Pays outside a pay-table file's range are refused.
+  const OddsTables& t = game_tables(GAME_DRAW_POKER);
+  std::vector<DealClass> classes;
+  odds_classes_for(&t, &classes);
+  int32_t pays[HAND_RANKS] = {};
+  pays[HAND_ROYAL_FLUSH] = 32768;
+  OddsResult r;
+  EXPECT_EQ(odds_analyze(&t, classes, pays, 1, &r, nullptr), 1);
+}
 
 TEST(OddsAnalyze, PublishedReturnsOfStandardPayTables) {
   struct Case {

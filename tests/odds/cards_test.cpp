@@ -1,6 +1,8 @@
 // Card numbers, ranks of card sets and the suit classes of deals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.h"
 
 TEST(OddsCards, SetRanksAreDenseInColexOrder) {
@@ -10,8 +12,16 @@ TEST(OddsCards, SetRanksAreDenseInColexOrder) {
     uint8_t c[5];
     for (int i = 0; i < k; ++i) c[i] = static_cast<uint8_t>(i);
     uint64_t expected = 0;
+    uint8_t stepped[5];
+    for (int i = 0; i < k; ++i) stepped[i] = c[i];
     for (;;) {
       ASSERT_EQ(odds_set_rank(c, k), expected) << "k=" << k;
+      // Unranking and stepping give the same sets back.
+      uint8_t back[5];
+      odds_unrank_set(expected, k, back);
+      ASSERT_TRUE(std::equal(c, c + k, back)) << "k=" << k;
+      ASSERT_TRUE(std::equal(c, c + k, stepped)) << "k=" << k;
+      odds_next_set(stepped, k);
       ++expected;
       int i = 0;
       while (i + 1 < k && c[i] + 1 == c[i + 1]) {
@@ -82,6 +92,33 @@ TEST(OddsCards, SuitClassesCoverEveryDealByTheirWeights) {
     }
     EXPECT_EQ(weights, odds_choose(c.deck, 5));
   }
+}
+
+TEST(OddsCards, ClassesOfOneDeckAreCutOrExtendedToAnother) {
+  // The classes of 53 cards are those of 52 followed by the joker's: made
+  // from scratch, on many threads, or from the other deck's, they agree.
+  std::vector<DealClass> fresh[2];
+  odds_deal_classes(52, &fresh[0]);
+  odds_deal_classes(53, &fresh[1]);
+  auto same = [](const std::vector<DealClass>& a,
+                 const std::vector<DealClass>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!std::equal(a[i].cards, a[i].cards + 5, b[i].cards) ||
+          a[i].weight != b[i].weight)
+        return false;
+    return true;
+  };
+  std::vector<DealClass> threaded;
+  odds_deal_classes(53, &threaded, 7);
+  EXPECT_TRUE(same(threaded, fresh[1]));
+  odds_deal_classes(52, &threaded, 7);
+  EXPECT_TRUE(same(threaded, fresh[0]));
+  odds_deal_classes(53, &threaded, 1);
+  EXPECT_TRUE(same(threaded, fresh[1]));
+  for (size_t i = 1; i < fresh[1].size(); ++i)
+    ASSERT_LT(odds_set_rank(fresh[1][i - 1].cards, 5),
+              odds_set_rank(fresh[1][i].cards, 5));
 }
 
 TEST(OddsCards, CanonicalFormRenamesSuitsOnly) {

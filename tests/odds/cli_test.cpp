@@ -144,3 +144,27 @@ TEST(OddsCli, BuiltProgramReportsHandsAndExitCodes) {
   EXPECT_NE(out.find("  TS JS QS KS AS   250.000000"), std::string::npos)
       << out;
 }
+
+TEST(OddsCli, DoubleUpAfterDrawPokerPrintsAsOnItsOwn) {
+  // After Draw Poker, Double Up takes over its tables, result and best
+  // holds; what it prints (its simulation too) must be what it prints
+  // alone.
+  const std::string threads = std::to_string(test_threads());
+  MainRun all = run_odds(
+      {"--threads", threads, "--simulate", "300", "--seed", "3", "--timing"});
+  MainRun alone = run_odds({"--game", "double", "--threads", threads,
+                            "--simulate", "300", "--seed", "3"});
+  ASSERT_EQ(all.code, 0) << all.err;
+  ASSERT_EQ(alone.code, 0) << alone.err;
+  size_t from = all.out.find("Double Up, ");
+  ASSERT_NE(from, std::string::npos) << all.out;
+  EXPECT_EQ(all.out.substr(from, alone.out.size()), alone.out);
+  EXPECT_NE(alone.out.find("every win staked once: "), std::string::npos)
+      << alone.out;
+  // --timing: a line a game style and the whole run, all on stderr.
+  EXPECT_EQ(count_lines_starting(all.err, "holddraw-odds: "), 5) << all.err;
+  EXPECT_NE(all.err.find("Double Up analysed in "), std::string::npos);
+  EXPECT_NE(all.err.find("holddraw-odds: 4 game styles in "), std::string::npos)
+      << all.err;
+  EXPECT_TRUE(alone.err.empty()) << alone.err;
+}
