@@ -29,9 +29,10 @@ struct PartSums {
 struct Work {
   const OddsTables* t;
   const std::vector<DealClass>* classes;
+  const int32_t* pays;
   // paid[k][r]: the summed pay of the hands through the k-card set of
-  // rank r (k < 5); for five cards, the pay of the hand.
-  std::vector<uint64_t> paid[6];
+  // rank r (k < 5; the hands themselves pay as their category).
+  std::vector<uint64_t> paid[5];
   // unit[j]: scale over the draws of a hold of j cards, so that a hold's
   // summed pay times unit[j] compares holds of any sizes exactly.  With
   // pays up to 32767 and a scale below 2^24 the products stay below 2^40.
@@ -136,8 +137,10 @@ void analyze_run(const Work& w, uint64_t first, uint64_t end, PartSums* sums) {
             ranks[m] + static_cast<uint32_t>(row[odds_hold_size[m] + 1]);
     }
     uint64_t pay[ODDS_HOLDS];
-    for (int m = 0; m < ODDS_HOLDS; ++m)
+    for (int m = 0; m < ODDS_HOLDS - 1; ++m)
       pay[m] = w.paid[odds_hold_size[m]][ranks[m]];
+    pay[ODDS_HOLDS - 1] =
+        static_cast<uint64_t>(w.pays[t->category[ranks[ODDS_HOLDS - 1]]]);
     take_out<1>(pay);
     take_out<2>(pay);
     take_out<4>(pay);
@@ -174,17 +177,13 @@ int odds_analyze(const OddsTables* t, const std::vector<DealClass>& classes,
   w.t = t;
   w.classes = &classes;
   w.best_holds = best_holds;
+  w.pays = pays;
   for (int j = 0; j <= 5; ++j) w.unit[j] = scale / odds_choose(n - 5, 5 - j);
-  for (int k = 0; k <= 5; ++k) w.paid[k].resize(odds_choose(n, k));
-  for (int k = 0; k <= 5; ++k)
+  for (int k = 0; k <= 4; ++k) w.paid[k].resize(odds_choose(n, k));
+  for (int k = 0; k <= 4; ++k)
     odds_share_work(threads, w.paid[k].size(), PAID_RUN,
                     [&w, t, pays, k](int, uint64_t first, uint64_t end) {
                       for (uint64_t r = first; r < end; ++r) {
-                        if (k == 5) {
-                          w.paid[k][r] =
-                              static_cast<uint64_t>(pays[t->category[r]]);
-                          continue;
-                        }
                         const uint32_t* row = &t->held[k][r * HAND_RANKS];
                         uint64_t sum = 0;
                         for (int c = 0; c < HAND_RANKS; ++c)

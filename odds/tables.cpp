@@ -106,9 +106,14 @@ int odds_build_tables_from(OddsTables* t, const OddsRankKeys& keys,
   t->game_type = keys.game_type;
   t->deck_size = keys.deck_size;
   const int n = t->deck_size;
+  // Room for the largest deck, so that tables built again for another
+  // game style are not moved.
+  t->category.reserve(odds_choose(ODDS_MAX_DECK, 5));
   t->category.resize(odds_choose(n, 5));
-  for (int k = 0; k <= 4; ++k)
+  for (int k = 0; k <= 4; ++k) {
+    t->held[k].reserve(odds_choose(ODDS_MAX_DECK, k) * HAND_RANKS);
     t->held[k].resize(odds_choose(n, k) * HAND_RANKS);
+  }
   odds_share_work(
       threads, odds_choose(n, 4), FOURS_RUN,
       [t](int, uint64_t first, uint64_t end) { rank_fours(t, first, end); });
