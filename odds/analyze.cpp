@@ -32,7 +32,7 @@ struct Work {
   const int32_t* pays;
   // paid[k][r]: the summed pay of the hands through the k-card set of
   // rank r (k < 5; the hands themselves pay as their category).
-  std::vector<uint64_t> paid[5];
+  OddsTable<uint64_t> paid[5];
   // unit[j]: scale over the draws of a hold of j cards, so that a hold's
   // summed pay times unit[j] compares holds of any sizes exactly.  With
   // pays up to 32767 and a scale below 2^24 the products stay below 2^40.

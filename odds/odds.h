@@ -4,17 +4,62 @@
 // odds/main.cpp, which only hands the command line to odds_main.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <thread>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "poker/poker.h"
 
 __extension__ typedef unsigned __int128 OddsWide;
 __extension__ typedef __int128 OddsSignedWide;
+
+/* work.cpp: work shared out over threads */
+
+// Runs fn(context, worker, first, end) over the items 0 to items - 1 in
+// runs of `run` items on up to `threads` threads: this one (worker 0) and
+// workers 1 to threads - 1 of a pool kept for the program, each taking the
+// next run when done with one.  Returns when every run is done.  One job
+// at a time: a run must not share work itself.
+using OddsRunFunction = void (*)(void* context, int worker, uint64_t first,
+                                 uint64_t end);
+void odds_share_runs(int threads, uint64_t items, uint64_t run,
+                     OddsRunFunction fn, void* context);
+// The same for a callable work(worker, first, end).
+template <typename Work>
+void odds_share_work(int threads, uint64_t items, uint64_t run, Work work) {
+  odds_share_runs(
+      threads, items, run,
+      [](void* context, int worker, uint64_t first, uint64_t end) {
+        (*static_cast<Work*>(context))(worker, first, end);
+      },
+      &work);
+}
+
+// An allocator that leaves new elements of a vector unset, for tables
+// that are written whole by the threads that first touch them.
+template <typename T>
+struct OddsUnset : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = OddsUnset<U>;
+  };
+  OddsUnset() = default;
+  template <typename U>
+  OddsUnset(const OddsUnset<U>&) {}
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(at)) U;
+    else
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using OddsTable = std::vector<T, OddsUnset<T>>;
 
 /* cards.cpp: card numbers, binomials, ranks of card sets, suit classes */
 
@@ -87,29 +132,6 @@ void odds_deal_classes(int deck_size, std::vector<DealClass>* out,
 // would not treat the suits alike.
 void odds_every_deal(int deck_size, std::vector<DealClass>* out);
 
-// Runs work(worker, first, end) over the items 0 to items - 1 in runs of
-// `run` items, on `threads` threads (worker 0 to threads - 1; this thread
-// is worker 0) that each take the next run when done with one.
-template <typename Work>
-void odds_share_work(int threads, uint64_t items, uint64_t run, Work work) {
-  if (threads <= 1 || items <= run) {
-    work(0, uint64_t{0}, items);
-    return;
-  }
-  std::atomic<uint64_t> next{0};
-  auto worker = [&](int id) {
-    for (;;) {
-      uint64_t first = next.fetch_add(run);
-      if (first >= items) return;
-      work(id, first, first + run < items ? first + run : items);
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (int p = 1; p < threads; ++p) pool.emplace_back(worker, p);
-  worker(0);
-  for (std::thread& t : pool) t.join();
-}
 // The ascending k-card set of colexicographic rank r (the inverse of
 // odds_set_rank).
 void odds_unrank_set(uint64_t r, int k, uint8_t* cards);
@@ -170,11 +192,11 @@ struct OddsTables {
   int deck_size;
   OddsRankKeys keys;
   // category[r]: the HandRank of the 5-card hand of rank r.
-  std::vector<uint8_t> category;
+  OddsTable<uint8_t> category;
   // held[k][r * HAND_RANKS + c]: how many 5-card hands hold the k-card set
   // of rank r and fall in category c (k from 0 to 4).  held[0] counts
   // every hand of the deck: the deals dealt in each category.
-  std::vector<uint32_t> held[5];
+  OddsTable<uint32_t> held[5];
 };
 
 // Ranks every hand of the game type's deck (by its rank keys) and counts
