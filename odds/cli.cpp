@@ -115,7 +115,7 @@ int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
                  GameAnalysis* a) {
   int64_t started = clock_monotonic_ms();
   OddsRankKeys keys;
-  if (odds_build_rank_keys(&keys, game_type)) {
+  if (odds_build_rank_keys(&keys, game_type, o.threads)) {
     std::fprintf(err, "holddraw-odds: the %s hands could not be ranked\n",
                  game_type_names[game_type]);
     return 1;

@@ -2,6 +2,8 @@
 // additive keys of its cards' values and the suits of its naturals, every
 // entry ranked once by the door's evaluate_hand on a hand of that pattern.
 // Ranking all hands of a deck with it is left to tables.cpp.
+#include <array>
+
 #include "odds/odds.h"
 
 namespace {
@@ -14,10 +16,62 @@ constexpr uint16_t slot_keys[ODDS_SLOTS] = {
     0, 1, 5, 21, 55, 153, 368, 856, 1424, 2603, 4967, 8194, 13663, 22432};
 
 constexpr uint16_t NO_ROW = 0xFFFF;
+// Rows handed to a thread at a time.
+constexpr uint64_t ROWS_RUN = 64;
+
+// Fills the row of the four slots s[]: for every fifth slot and flush
+// flag the deck can deal, evaluate_hand's category of one such hand.
+void rank_row(const OddsRankKeys* k, const Deck& deck, int slots,
+              const uint8_t s[4], uint8_t* row) {
+  const uint8_t* in_slot = k->slot_cards;
+  const uint8_t* wild_slot = k->wild_slot;
+  int count[ODDS_SLOTS] = {};
+  for (int i = 0; i < 4; ++i) ++count[s[i]];
+  for (int x = 0; x < slots; ++x) {
+    if (count[x] + 1 > in_slot[x]) continue;
+    int five[5] = {s[0], s[1], s[2], s[3], x};
+    int naturals = 0;
+    int distinct = 1;
+    for (int i = 0; i < 5; ++i)
+      if (!wild_slot[five[i]]) {
+        ++naturals;
+        distinct &= count[five[i]] + (five[i] == x) == 1;
+      }
+    for (int flush = 0; flush <= 1; ++flush) {
+      // No two naturals of one value share a suit; fewer than two naturals
+      // are always of one suit.
+      if (flush ? !distinct : naturals < 2) continue;
+      Hand hand{};
+      int seen[ODDS_SLOTS] = {};
+      int last_natural = 0;
+      int numbers[5];
+      for (int i = 0; i < 5; ++i) {
+        int v = five[i];
+        int suit = seen[v]++;
+        if (v == ODDS_SLOTS - 1) {
+          numbers[i] = ODDS_JOKER;
+          continue;
+        }
+        if (!wild_slot[v]) {
+          last_natural = i;
+          if (flush) suit = 0;
+        }
+        numbers[i] = suit * ODDS_VALUES + v;
+      }
+      // Distinct naturals all got the first suit: move one.
+      if (!flush && distinct) numbers[last_natural] += ODDS_VALUES;
+      for (int i = 0; i < 5; ++i) {
+        hand.values[i + 1] = deck.values[numbers[i]];
+        hand.suits[i + 1] = deck.suits[numbers[i]];
+      }
+      row[2 * x + flush] = evaluate_hand(&hand, k->game_type);
+    }
+  }
+}
 
 }  // namespace
 
-int odds_build_rank_keys(OddsRankKeys* k, uint16_t game_type) {
+int odds_build_rank_keys(OddsRankKeys* k, uint16_t game_type, int threads) {
   k->game_type = game_type;
   k->deck_size = odds_deck_size(game_type);
   const int n = k->deck_size;
@@ -45,7 +99,8 @@ int odds_build_rank_keys(OddsRankKeys* k, uint16_t game_type) {
   const int slots = n > ODDS_JOKER ? ODDS_SLOTS : ODDS_SLOTS - 1;
 
   k->row_of.assign(4 * slot_keys[slots - 1] + 1, NO_ROW);
-  k->rows.clear();
+  // Every pattern of four slots the deck can deal, its row numbered.
+  std::vector<std::array<uint8_t, 4>> patterns;
   int s[4];
   for (s[3] = 0; s[3] < slots; ++s[3])
     for (s[2] = 0; s[2] <= s[3]; ++s[2])
@@ -61,51 +116,18 @@ int odds_build_rank_keys(OddsRankKeys* k, uint16_t game_type) {
           for (int i = 0; i < 4; ++i) fits &= count[s[i]] <= in_slot[s[i]];
           if (!fits) continue;
           if (k->row_of[key] != NO_ROW) return 1;
-          size_t row = k->rows.size() / ODDS_ROW_SIZE;
-          k->row_of[key] = static_cast<uint16_t>(row);
-          k->rows.resize(k->rows.size() + ODDS_ROW_SIZE, HAND_NOTHING);
-          for (int x = 0; x < slots; ++x) {
-            if (count[x] + 1 > in_slot[x]) continue;
-            int five[5] = {s[0], s[1], s[2], s[3], x};
-            int naturals = 0;
-            int distinct = 1;
-            for (int i = 0; i < 5; ++i)
-              if (!wild_slot[five[i]]) {
-                ++naturals;
-                distinct &= count[five[i]] + (five[i] == x) == 1;
-              }
-            for (int flush = 0; flush <= 1; ++flush) {
-              // No two naturals of one value share a suit; fewer than two
-              // naturals are always of one suit.
-              if (flush ? !distinct : naturals < 2) continue;
-              Hand hand{};
-              int seen[ODDS_SLOTS] = {};
-              int last_natural = 0;
-              int numbers[5];
-              for (int i = 0; i < 5; ++i) {
-                int v = five[i];
-                int suit = seen[v]++;
-                if (v == ODDS_SLOTS - 1) {
-                  numbers[i] = ODDS_JOKER;
-                  continue;
-                }
-                if (!wild_slot[v]) {
-                  last_natural = i;
-                  if (flush) suit = 0;
-                }
-                numbers[i] = suit * ODDS_VALUES + v;
-              }
-              // Distinct naturals all got the first suit: move one.
-              if (!flush && distinct) numbers[last_natural] += ODDS_VALUES;
-              for (int i = 0; i < 5; ++i) {
-                hand.values[i + 1] = deck.values[numbers[i]];
-                hand.suits[i + 1] = deck.suits[numbers[i]];
-              }
-              k->rows[row * ODDS_ROW_SIZE + 2 * x + flush] =
-                  evaluate_hand(&hand, game_type);
-            }
-          }
+          k->row_of[key] = static_cast<uint16_t>(patterns.size());
+          patterns.push_back(
+              {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]),
+               static_cast<uint8_t>(s[2]), static_cast<uint8_t>(s[3])});
         }
+  k->rows.assign(patterns.size() * ODDS_ROW_SIZE, HAND_NOTHING);
+  odds_share_work(threads, patterns.size(), ROWS_RUN,
+                  [&](int, uint64_t first, uint64_t end) {
+                    for (uint64_t r = first; r < end; ++r)
+                      rank_row(k, deck, slots, patterns[r].data(),
+                               &k->rows[r * ODDS_ROW_SIZE]);
+                  });
   // Sums no four cards make lead to row 0, never looked at.
   for (uint16_t& r : k->row_of)
     if (r == NO_ROW) r = 0;

@@ -164,10 +164,11 @@ struct OddsRankKeys {
   std::vector<uint8_t> rows;     // [row * ODDS_ROW_SIZE + 2 * slot + flush]
 };
 
-// Ranks one hand of every slot pattern with evaluate_hand.  Returns 0, or
-// 1 when two patterns of four slots would share a key (never for the
-// door's decks).
-int odds_build_rank_keys(OddsRankKeys* keys, uint16_t game_type);
+// Ranks one hand of every slot pattern with evaluate_hand.  threads >= 1.
+// Returns 0, or 1 when two patterns of four slots would share a key (never
+// for the door's decks).
+int odds_build_rank_keys(OddsRankKeys* keys, uint16_t game_type,
+                         int threads = 1);
 // 1 when both rank every hand the same (the same deck and rows).
 int odds_same_ranking(const OddsRankKeys* a, const OddsRankKeys* b);
 

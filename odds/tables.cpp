@@ -95,7 +95,7 @@ void count_smaller(OddsTables* t, int k, uint64_t first, uint64_t end) {
 
 int odds_build_tables(OddsTables* t, uint16_t game_type, int threads) {
   OddsRankKeys keys;
-  if (odds_build_rank_keys(&keys, game_type)) return 1;
+  if (odds_build_rank_keys(&keys, game_type, threads)) return 1;
   return odds_build_tables_from(t, keys, threads);
 }
 
