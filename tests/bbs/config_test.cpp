@@ -71,6 +71,7 @@ struct ConfigCase {
   std::string text;
   const char* fatal;                // the logged message, or null
   std::vector<std::string> expect;  // "field=value" pieces of the report
+  GivenPaths given = {};            // paths from the command line
 };
 
 const std::string PATH_254(254, 'p');
@@ -209,6 +210,28 @@ const ConfigCase config_cases[] = {
      BASE + "BANK_PATH /" + std::string(400, 'b') + "\r\n",
      "Configuration Error, BANK_PATH too long",
      {}},
+    // One configuration for every node: the files the command line names
+    // stand over the keys, and a key the command line fills may be missing.
+    {"all three given on the command line",
+     BASE + "MODUSER_FILE m.dat\r\n",
+     nullptr,
+     {"dor=/n2/door32.sys", "exit=NONE", "none=1", "mod=/n2/MODUSER.DAT"},
+     {"/n2/door32.sys", "NONE", "/n2/MODUSER.DAT"}},
+    {"keys given on the command line missing from the file",
+     "BBS_VERSION 1\r\nDOOR_PATH /d\r\n",
+     nullptr,
+     {"dor=/n3/DOOR32.SYS", "exit=/n3/EXITINFO.BBS", "none=0", "mod="},
+     {"/n3/DOOR32.SYS", "/n3/EXITINFO.BBS", ""}},
+    {"exit record still needed with the drop file given",
+     "BBS_VERSION 1\r\nDOOR_PATH /d\r\n",
+     "Configuration Error, EXITINFO_FILE not set",
+     {},
+     {"/n3/DOOR32.SYS", "", ""}},
+    {"an over-long key given over on the command line is not looked at",
+     BASE + "DORINFO_FILE " + std::string(300, 'd') + "\r\n",
+     nullptr,
+     {"dor=/n4/DORINFO1.DEF", "exit=EXITINFO.BBS"},
+     {"/n4/DORINFO1.DEF", "", ""}},
 };
 
 TEST(ReadConfiguration, Cases) {
@@ -216,7 +239,7 @@ TEST(ReadConfiguration, Cases) {
   ASSERT_FALSE(dir.path().empty());
   for (const ConfigCase& c : config_cases) {
     SCOPED_TRACE(c.what);
-    ChildResult r = configure(c.text);
+    ChildResult r = configure(c.text, true, c.given);
     if (c.fatal != nullptr) {
       EXPECT_EQ(r.exit_code, 5);
       EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), c.fatal);
@@ -227,53 +250,6 @@ TEST(ReadConfiguration, Cases) {
     for (const std::string& piece : c.expect)
       EXPECT_NE(r.report.find(piece + (piece.back() == '|' ? "" : "|")),
                 std::string::npos)
-          << piece << " not in " << r.report;
-  }
-}
-
-// One configuration for every node: the files the command line names
-// stand over the keys, and a key the command line fills may be missing.
-TEST(ReadConfiguration, PathsFromTheCommandLineStandOverTheKeys) {
-  ScratchDir dir;
-  struct Case {
-    const char* what;
-    std::string text;
-    GivenPaths given;
-    const char* fatal;
-    std::vector<std::string> expect;
-  } cases[] = {
-      {"all three given",
-       BASE + "MODUSER_FILE m.dat\r\n",
-       {"/n2/door32.sys", "NONE", "/n2/MODUSER.DAT"},
-       nullptr,
-       {"dor=/n2/door32.sys", "exit=NONE", "none=1", "mod=/n2/MODUSER.DAT"}},
-      {"keys missing from the file",
-       "BBS_VERSION 1\r\nDOOR_PATH /d\r\n",
-       {"/n3/DOOR32.SYS", "/n3/EXITINFO.BBS", ""},
-       nullptr,
-       {"dor=/n3/DOOR32.SYS", "exit=/n3/EXITINFO.BBS", "none=0", "mod="}},
-      {"exit record still needed",
-       "BBS_VERSION 1\r\nDOOR_PATH /d\r\n",
-       {"/n3/DOOR32.SYS", "", ""},
-       "Configuration Error, EXITINFO_FILE not set",
-       {}},
-      {"an over-long key given over is not looked at",
-       BASE + "DORINFO_FILE " + std::string(300, 'd') + "\r\n",
-       {"/n4/DORINFO1.DEF", "", ""},
-       nullptr,
-       {"dor=/n4/DORINFO1.DEF", "exit=EXITINFO.BBS"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ChildResult r = configure(c.text, true, c.given);
-    if (c.fatal != nullptr) {
-      EXPECT_EQ(r.exit_code, 5);
-      EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), c.fatal);
-      continue;
-    }
-    ASSERT_EQ(r.exit_code, 0) << last_log_message("HOLDDRAW.LOG");
-    for (const std::string& piece : c.expect)
-      EXPECT_NE(r.report.find(piece + "|"), std::string::npos)
           << piece << " not in " << r.report;
   }
 }
