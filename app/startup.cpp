@@ -159,11 +159,11 @@ void door_main() {
   seed_random((uint16_t)(clock_now() & 0xFFFF));
 
   if (read_dorinfo(settings.dorinfo_path, &user_info) != 0)
-    log_error(LOG_FATAL, settings.log_path, "Can't Open DORINFO file %s.",
-              settings.dorinfo_path);
+    log_error(LOG_FATAL, settings.log_path, "Can't Open DORINFO file %s. (%s)",
+              settings.dorinfo_path, share_failure_reason());
   if (read_exitinfo(settings.exitinfo_path) != 0)
-    log_error(LOG_FATAL, settings.log_path, "Can't Open EXITINFO file %s.",
-              settings.exitinfo_path);
+    log_error(LOG_FATAL, settings.log_path, "Can't Open EXITINFO file %s. (%s)",
+              settings.exitinfo_path, share_failure_reason());
   door_ctl(255, CTL_SYSOP_KEYS);
   choose_link();
 

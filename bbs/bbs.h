@@ -15,10 +15,12 @@ enum { SETTINGS_PATH_LEN = 256 };
 /* shared.cpp: opening the files shared with the BBS and other nodes */
 
 enum OpenKind : uint8_t {
-  OPEN_READ = 0,         // "rb", deny none, each path tried once
+  OPEN_READ = 0,         // "rb", deny none, retried while another holds it
   OPEN_WRITE = 1,        // "wb", deny write, retried while denied
   OPEN_TEXT_WRITE = 2,   // "wt", deny read and write, retried while denied
   OPEN_TEXT_APPEND = 3,  // "at", deny read and write, retried while denied
+  OPEN_UPDATE = 4,       // "r+b", deny write, retried while denied: an
+                         // existing file rewritten in place, never emptied
 };
 
 // How long the writing kinds and the bank deposit keep trying a file that
@@ -28,9 +30,11 @@ enum { SHARED_RETRY_WINDOW_MS = 25000, SHARED_RETRY_PAUSE_MS = 5 };
 enum { SHARED_PATH_MAX = 2 * SETTINGS_PATH_LEN };
 
 // Opens dir+name (join set) or dir alone (join clear), then name alone.
-// OPEN_READ tries each once; the other kinds keep trying both for the
-// retry window while the last attempt was refused for sharing or access.
-// Returns the stream (the caller closes it) or null.
+// The writing kinds keep trying both for the retry window while the last
+// attempt was refused for sharing or access; OPEN_READ only while another
+// program holds the file (a permission it lacks is not waited for).
+// Returns the stream (the caller closes it) or null, with errno and
+// share_failure_reason() from the last attempt.
 FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join);
 
 /* config.cpp: the configuration file and the settings it fills */
@@ -167,11 +171,17 @@ extern ExitRecord exit_record;
 // The layout and image chosen by CTL_BBS_TYPE (172: version 2, else 1).
 const ExitLayout* exit_layout();
 uint8_t* exit_image();
-// Reads the record, sets event_time and CTL_EVENT_KNOWN; 0 or 1.
+// Reads the record, sets event_time and CTL_EVENT_KNOWN; 0 or 1 (with
+// share_failure_reason() saying why).  Once read, every fatal ending
+// writes the record back first (log_set_fatal_hook).
 int read_exitinfo(const char* path);
-// Writes the record back with the caller's minutes left; 0 when written,
-// 1 when it cannot be opened or written.
+// Writes the record back in place with the caller's minutes left: the
+// BBS's own file (same inode, owner, mode and links), one write of the
+// whole image at its start, never shortened, then flushed to the disk.
+// 0 when written, 1 when it cannot be opened or written (a write-protected
+// or held file, a full disk), with exitinfo_error() the line to log.
 int write_exitinfo(const char* path);
+const char* exitinfo_error();
 void exit_record_reset();
 
 /* moduser.cpp: the caller's time change for the BBS to read back */

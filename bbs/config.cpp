@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "bbs/bbs.h"
 #include "door/door.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -67,8 +68,13 @@ ConfigElement element_store[CONFIG_STORE + 1];
 int entries_used;
 int elements_used;
 
-// Lines are read whole; longer ones are kept cut and marked.
-constexpr size_t LINE_MAX_LEN = 4096;
+// The reader looks at no more than CONFIG_MAX_LINES lines and keeps each
+// to LINE_MAX_LEN bytes (a longer one is kept cut and marked, its rest
+// skipped); all it reads, skipped bytes too, stays within
+// CONFIG_MAX_BYTES, so no file, however large, keeps it reading.
+constexpr int CONFIG_MAX_LINES = 400;
+constexpr size_t LINE_MAX_LEN = 1024;
+constexpr size_t CONFIG_MAX_BYTES = CONFIG_MAX_LINES * LINE_MAX_LEN;
 
 int in_alphabet(char c) {
   return c != 0 && std::strchr(TOKEN_ALPHABET, c) != nullptr;
@@ -97,14 +103,16 @@ int32_t leading_number(const char* s) {
   return static_cast<int32_t>(value);
 }
 
-// Reads one line without its LF (and the CR before it).  Returns 1 when
-// the line ended in LF, 0 at the end of the file (the piece read then is
-// not a line).  *cut is set when the line did not fit.
-int read_line(FILE* f, char* line, size_t size, int* cut) {
+// Reads one line without its LF (and the CR before it), taking each byte
+// from *budget.  Returns 1 when the line ended in LF, 0 at the end of the
+// file or of the budget (the piece read then is not a line).  *cut is set
+// when the line did not fit.
+int read_line(FILE* f, char* line, size_t size, int* cut, size_t* budget) {
   size_t n = 0;
   *cut = 0;
   for (;;) {
-    int c = std::fgetc(f);
+    int c = *budget > 0 ? std::fgetc(f) : EOF;
+    if (c != EOF) --*budget;
     if (c == EOF) {
       line[n] = 0;
       return 0;
@@ -221,8 +229,11 @@ int config_parse_file(ConfigElement* head, const char* path) {
   if (f == nullptr) return 1;
   static char line[LINE_MAX_LEN];
   int cut = 0;
+  size_t budget = CONFIG_MAX_BYTES;
   // A last line without its line end is not applied.
-  while (read_line(f, line, sizeof line, &cut)) {
+  for (int lines = 0; lines < CONFIG_MAX_LINES &&
+                      read_line(f, line, sizeof line, &cut, &budget);
+       ++lines) {
     if (line[0] == '#' || line[0] == ';') continue;
     apply_line(head, line, cut);
   }
@@ -249,8 +260,8 @@ void read_keys(ConfigEntry* entry[KEY_COUNT]) {
 
   if (config_parse_file(head, settings.config_path) != 0)
     log_error(LOG_FATAL, settings.log_path,
-              "Unable to Open/Read Configuration File %s",
-              settings.config_path);
+              "Unable to Open/Read Configuration File %s (%s)",
+              settings.config_path, share_failure_reason());
 }
 
 // DOOR_PATH and the score bulletins: all a program that works only on the

@@ -16,16 +16,23 @@ constexpr int DORINFO_LINES = 12;
 constexpr int DOOR32_LINES = 11;
 constexpr int LINE_LEN = 256;
 constexpr int MAX_DOOR32_MINUTES = 1440;
+// All the reader takes from the file, the skipped rest of long lines too:
+// no file, however large, keeps it reading.
+constexpr size_t DROP_MAX_BYTES = 400 * 1024;
 
 // Reads up to count lines, whole; a line longer than the buffer is cut.
 // Missing lines stay empty.
 void read_lines(FILE* f, char (*lines)[LINE_LEN], int count) {
   for (int i = 0; i < count; ++i) lines[i][0] = 0;
+  size_t budget = DROP_MAX_BYTES;
   for (int i = 0; i < count; ++i) {
     size_t n = 0;
     int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n')
+    while ((c = budget > 0 ? std::fgetc(f) : EOF) != EOF && c != '\n') {
+      --budget;
       if (n + 1 < LINE_LEN) lines[i][n++] = static_cast<char>(c);
+    }
+    if (c == '\n') --budget;
     // Text mode took CR LF apart already; a lone CR before LF is dropped.
     if (n > 0 && lines[i][n - 1] == '\r') --n;
     lines[i][n] = 0;

@@ -148,8 +148,12 @@ void door_exit() {
   // month's profit: hanging up must not keep a loss off the worst table.
   update_at_exit();
 
-  write_exitinfo(settings.exitinfo_path);
+  // A record that cannot be written back is no quiet ending: the
+  // caller's minutes are lost to the BBS, so the sysop must hear of it.
+  int exit_failed = write_exitinfo(settings.exitinfo_path);
   write_moduser(settings.moduser_path);
+  if (exit_failed)
+    log_error(LOG_FATAL, settings.log_path, "%s", exitinfo_error());
   screen_reset();
   fossil_deinit();
   platform_exit(1);

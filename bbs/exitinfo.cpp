@@ -1,6 +1,8 @@
 // The BBS's exit-information record: read whole at start-up (the next
-// event's time), kept as an image, and written back whole at exit with the
-// caller's minutes.  Bytes the door does not name pass through unchanged.
+// event's time), kept as an image, and written back at exit with the
+// caller's minutes, in place: the file stays the BBS's own (inode, owner,
+// mode, links).  Bytes the door does not name pass through unchanged.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,7 +21,19 @@ const ExitLayout exit_layouts[2] = {
 namespace {
 
 constexpr int16_t BBS_TYPE_V2 = 172;
-const char TEMP_SUFFIX[] = ".tmp";
+
+// Set once the record has been read and until the door has tried to
+// write it back: the fatal path writes it then.
+int exit_pending = 0;
+char exit_error[SHARED_PATH_MAX + 200] = "";
+
+// The fatal path's hand-back of the caller's minutes (see log_error).
+int write_on_fatal(char* note, size_t len) {
+  if (!exit_pending) return 0;
+  if (write_exitinfo(settings.exitinfo_path) == 0) return 0;
+  std::snprintf(note, len, "%s", exit_error);
+  return 1;
+}
 
 int16_t get_word(const uint8_t* at) {
   return static_cast<int16_t>(at[0] | (at[1] << 8));
@@ -56,6 +70,13 @@ uint8_t* exit_image() {
 
 void exit_record_reset() {
   std::memset(&exit_record, 0, sizeof exit_record);
+  exit_pending = 0;
+  exit_error[0] = 0;
+  log_set_fatal_hook(nullptr);
+}
+
+const char* exitinfo_error() {
+  return exit_error;
 }
 
 int read_exitinfo(const char* path) {
@@ -66,8 +87,15 @@ int read_exitinfo(const char* path) {
   uint8_t* image = exit_image();
   // A short file is taken as far as it goes; the rest stays zero.
   size_t got = std::fread(image, 1, layout->size, f);
-  std::memset(image + got, 0, layout->size - got);
+  int read_failed = std::ferror(f);
+  int err = errno;
   std::fclose(f);
+  if (read_failed) {
+    errno = err;
+    share_set_failure(nullptr);
+    return 1;
+  }
+  std::memset(image + got, 0, layout->size - got);
 
   const uint8_t* event = image + layout->event_at + 1;
   int event_hour = two_digits(event);
@@ -82,26 +110,33 @@ int read_exitinfo(const char* path) {
     minutes += 1440;
   event_time = static_cast<int32_t>(now + int64_t{minutes} * 60);
   door_ctl(255, CTL_EVENT_KNOWN);
+  // From here on every ending hands the caller's minutes back.
+  exit_pending = 1;
+  log_set_fatal_hook(write_on_fatal);
   return 0;
 }
 
 int write_exitinfo(const char* path) {
   if (settings.no_exitinfo) return 0;
-  if (path[0] == '\0') return 1;  // no exit file named: nothing to replace
+  exit_pending = 0;
+  if (path[0] == '\0') return 0;  // no exit file named: nothing to write
   struct tm local {};
   clock_local(clock_now(), &local);
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "%2.2d:%2.2d", local.tm_hour % 100,
                 local.tm_min % 100);
 
-  // The record is written beside the BBS's file and renamed over it, so
-  // the BBS finds either its own record or the door's complete one, even
-  // when the door is killed while writing.
-  char temp[SHARED_PATH_MAX];
-  int n = std::snprintf(temp, sizeof temp, "%s%s", path, TEMP_SUFFIX);
-  if (n < 0 || n >= static_cast<int>(sizeof temp)) return 1;
-  FILE* f = shared_fopen(OPEN_WRITE, temp, "", 1);
-  if (f == nullptr) return 1;
+  // The record is the BBS's file: written in place, under its sharing
+  // rule, one write of the whole image at its start (a longer file keeps
+  // its tail), then flushed to the disk.  A write this small is not torn
+  // by a kill: the BBS finds its own record or the door's.
+  FILE* f = shared_fopen(OPEN_UPDATE, path, "", 1);
+  if (f == nullptr) {
+    std::snprintf(exit_error, sizeof exit_error,
+                  "Can't Write EXITINFO file %s. (%s)", path,
+                  share_failure_reason());
+    return 1;
+  }
   const ExitLayout* layout = exit_layout();
   uint8_t* image = exit_image();
   int16_t left = minutes_left();
@@ -113,6 +148,12 @@ int write_exitinfo(const char* path) {
   std::memcpy(image + layout->stamp_at + 1, stamp, 5);
   if (door_ctl(DOOR_CTL_QUERY, CTL_CHAT_HELD) != 0) image[layout->chat_at] = 0;
 
-  size_t put = std::fwrite(image, 1, layout->size, f);
-  return commit_replacement(f, put != layout->size, temp, path);
+  int bad = write_in_place(f, image, layout->size);
+  if (bad) {
+    std::snprintf(exit_error, sizeof exit_error,
+                  "Can't Write EXITINFO file %s. (%s)", path,
+                  share_failure_reason());
+  }
+  std::fclose(f);
+  return bad;
 }

@@ -21,9 +21,8 @@ int write_moduser(const char* path) {
   char text[64];
   int n = std::snprintf(text, sizeof text, "0\n\n\n\n\n\n\n\n%ld\n",
                         static_cast<long>(moduser_minutes()));
-  char temp[SHARED_PATH_MAX];
-  FILE* f = open_replacement_temp(path, temp, sizeof temp);
-  if (f == nullptr) return 1;
-  size_t put = std::fwrite(text, 1, static_cast<size_t>(n), f);
-  return commit_replacement(f, put != static_cast<size_t>(n), temp, path);
+  Replacement r;
+  if (replacement_open(path, "wb", &r) != 0) return 1;
+  size_t put = std::fwrite(text, 1, static_cast<size_t>(n), r.stream);
+  return replacement_commit(&r, put != static_cast<size_t>(n), FLUSH_NOW);
 }

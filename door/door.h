@@ -4,6 +4,7 @@
 // game prints or reads goes through these operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /* control.cpp: the door control table and its shared state */
@@ -125,3 +126,8 @@ void log_note(const char* name, const char* format, ...)
 // return, the log is written as usual).  Null, the default, puts the log
 // back.
 void log_error_set_hook(void (*hook)(const char* message));
+// Work every fatal ending does before it logs (the BBS interface hands the
+// caller's minutes back through it once the exit record is read): returns
+// 0, or 1 with a line for the log in note.  It runs at most once, however
+// the fatal path is entered again from inside it.  Null: none.
+void log_set_fatal_hook(int (*hook)(char* note, size_t len));

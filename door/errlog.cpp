@@ -2,7 +2,8 @@
 // log in DOS text mode and ends the door with exit code 5 (10 when the
 // log cannot be opened); a note for the sysop appends a line and goes on.  The
 // sysop sees the error on the local console, or on standard error without one;
-// the caller's line never carries it.
+// the caller's line never carries it.  Once set, the fatal hook (the exit
+// record's hand-back) runs first.
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -21,7 +22,7 @@ static void sysop_message(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
 
 static void sysop_message(const char* format, ...) {
-  char text[300];
+  char text[800];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
@@ -53,23 +54,30 @@ static FILE* open_log(const char* name) {
 }
 
 static void (*error_hook)(const char* message) = nullptr;
+static int (*fatal_hook)(char* note, size_t len) = nullptr;
+static int fatal_started = 0;
+
+void log_set_fatal_hook(int (*hook)(char* note, size_t len)) {
+  fatal_hook = hook;
+  fatal_started = 0;
+}
 
 void log_error_set_hook(void (*hook)(const char* message)) {
   error_hook = hook;
 }
 
-// One time-stamped line, and the log closed.
+// One time-stamped line.
 static void write_log_line(FILE* log, const char* message) {
   struct tm local;
   clock_local(clock_now(), &local);
   fprintf(log, "%2.2d:%2.2d:%2.2d %2.2d-%2.2d-%4.4d    %s\n", local.tm_hour,
           local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
           local.tm_year + 1900, message);
-  fclose(log);
 }
 
-// The line's text, formatted (texts stay within 200 bytes).
-enum { LOG_MESSAGE_LEN = 200 };
+// The line's text, formatted, with room for a whole configured path and
+// the reason it could not be used.
+enum { LOG_MESSAGE_LEN = 700 };
 static void format_message(char* message, const char* format, va_list args) {
   vsnprintf(message, LOG_MESSAGE_LEN, format, args);
 }
@@ -80,7 +88,10 @@ void log_note(const char* name, const char* format, ...) {
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
-  if (FILE* log = open_log(name)) write_log_line(log, message);
+  if (FILE* log = open_log(name)) {
+    write_log_line(log, message);
+    fclose(log);
+  }
 }
 
 void log_error(int kind, const char* name, const char* format, ...) {
@@ -92,6 +103,15 @@ void log_error(int kind, const char* name, const char* format, ...) {
   // A program with a hook of its own (the records tool) ends its own way,
   // before any log is touched.
   if (error_hook != nullptr) error_hook(message);
+
+  // The caller's minutes go back to the BBS before anything else; a
+  // failure inside that work that comes back here does not repeat it.
+  char note[LOG_MESSAGE_LEN] = "";
+  int note_failed = 0;
+  if (fatal_hook != nullptr && !fatal_started) {
+    fatal_started = 1;
+    note_failed = fatal_hook(note, sizeof note);
+  }
 
   FILE* log = open_log(name);
   if (log == nullptr) {
@@ -105,8 +125,11 @@ void log_error(int kind, const char* name, const char* format, ...) {
     screen_reset();
     sysop_message("%s V%s Error :\n", id_product, id_version);
     sysop_message("%s\n", message);
+    if (note_failed) sysop_message("%s\n", note);
   }
   write_log_line(log, message);
+  if (note_failed) write_log_line(log, note);
+  fclose(log);
 
   if (kind == LOG_FATAL) fossil_deinit();
   platform_exit(5);

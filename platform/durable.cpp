@@ -1,9 +1,13 @@
-// Making finished files durable: flushing a file's data and a directory's
-// entries to the disk, so a file renamed into place survives a crash whole,
-// now or (for what may wait) once before the process ends.  What is written
-// is the callers' business; putting it in place is here.
+// Making finished files durable: a file replaced whole is written under a
+// fresh name of its own beside it and renamed over it, its data and its
+// directory's entry flushed to the disk now or (for what may wait) once
+// before the process ends; a file another program owns is rewritten in
+// place and flushed.  What is written is the callers' business; putting it
+// in place safely is here.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,6 +86,29 @@ int put_in_place(FILE* f, int bad, const char* temp, const char* path,
   return bad;
 }
 
+// Tries before giving up on finding a free name (each try a fresh random
+// name, so only a directory filled on purpose gets near this).
+constexpr int NAME_TRIES = 64;
+
+// Six characters of a random name part, from the system's random source
+// (the process id and a counter if that fails).
+void random_part(char out[7]) {
+  static const char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned counter = 0;
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) !=
+      static_cast<ssize_t>(sizeof bytes)) {
+    unsigned v = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(v);
+      v = v * 1103515245u + 12345u;
+    }
+  }
+  for (int i = 0; i < 6; i++) out[i] = letters[bytes[i] % 62];
+  out[6] = 0;
+}
+
 }  // namespace
 
 int sync_file(const char* path) {
@@ -98,30 +125,6 @@ int commit_replacement(FILE* f, int bad, const char* temp, const char* path) {
   if (put_in_place(f, bad, temp, path, 1)) return 1;
   sync_parent_dir(path);
   return 0;
-}
-
-FILE* open_replacement_temp(const char* path, char* temp, size_t temp_len) {
-  // The process number keeps nodes apart; the count steps past a name
-  // some earlier process of the same number left behind.
-  static unsigned serial;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    int n = std::snprintf(temp, temp_len, "%s.%ld-%u.tmp", path,
-                          static_cast<long>(getpid()), serial++);
-    if (n < 0 || static_cast<size_t>(n) >= temp_len) return nullptr;
-    int fd =
-        open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return nullptr;
-    }
-    FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) {
-      close(fd);
-      std::remove(temp);
-    }
-    return f;
-  }
-  return nullptr;
 }
 
 int commit_record(FILE* f, int bad, const char* temp, const char* path) {
@@ -152,4 +155,124 @@ int durable_flush_pending() {
 
 int durable_pending_count() {
   return pending_count;
+}
+
+int directory_exists(const char* path) {
+  struct stat st {};
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+}
+
+int replacement_open(const char* target, const char* mode, Replacement* r) {
+  r->stream = nullptr;
+  r->fd = -1;
+  r->temp[0] = 0;
+  if (resolve_trusted_path(target, r->target, sizeof r->target) != 0) return 1;
+  // The file replaced lends its permission bits and group to the new one.
+  struct stat old {};
+  int had_old = stat(r->target, &old) == 0;
+  if (had_old && !S_ISREG(old.st_mode)) {
+    errno = EISDIR;
+    share_set_failure("not a regular file");
+    return 1;
+  }
+  for (int tries = 0;; tries++) {
+    char part[7];
+    random_part(part);
+    int n =
+        std::snprintf(r->temp, sizeof r->temp, "%s.%s.tmp", r->target, part);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof r->temp) {
+      r->temp[0] = 0;
+      errno = ENAMETOOLONG;
+      share_set_failure(nullptr);
+      return 1;
+    }
+    r->fd =
+        open(r->temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (r->fd >= 0) break;
+    if (errno != EEXIST || tries == NAME_TRIES) {
+      r->temp[0] = 0;
+      share_set_failure(nullptr);
+      return 1;
+    }
+  }
+  if (had_old) {
+    // Where the door may not set the group it keeps its own; the bits are
+    // set after the group, since a change of group may clear set-id bits.
+    if (fchown(r->fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
+    if (fchmod(r->fd, old.st_mode & 07777) != 0) {
+    }
+  }
+  r->stream = share_stream(r->fd, mode);
+  if (r->stream == nullptr) {
+    int err = errno;
+    close(r->fd);
+    unlink(r->temp);
+    r->fd = -1;
+    r->temp[0] = 0;
+    errno = err;
+    share_set_failure(nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+int replacement_commit(Replacement* r, int bad, FlushWhen when) {
+  int err = 0;
+  if (std::ferror(r->stream) || std::fflush(r->stream) != 0) bad = 1;
+  if (!bad && when != FLUSH_DERIVED && fsync(r->fd) != 0) bad = 1;
+  if (bad) err = errno;
+  if (std::fclose(r->stream) != 0 && !bad) {
+    bad = 1;
+    err = errno;
+  }
+  r->stream = nullptr;
+  r->fd = -1;
+  if (!bad && std::rename(r->temp, r->target) != 0) {
+    bad = 1;
+    err = errno;
+  }
+  if (bad) {
+    unlink(r->temp);
+    r->temp[0] = 0;
+    errno = err != 0 ? err : EIO;
+    share_set_failure(nullptr);
+    return 1;
+  }
+  r->temp[0] = 0;
+  if (when == FLUSH_NOW) {
+    sync_parent_dir(r->target);
+  } else {
+    if (when == FLUSH_DERIVED) defer(r->target, 0);
+    defer_parent(r->target);
+  }
+  return 0;
+}
+
+void replacement_discard(Replacement* r) {
+  if (r->stream != nullptr) std::fclose(r->stream);
+  r->stream = nullptr;
+  r->fd = -1;
+  if (r->temp[0] != 0) unlink(r->temp);
+  r->temp[0] = 0;
+}
+
+int write_in_place(FILE* f, const void* bytes, size_t n) {
+  int fd = std::fflush(f) == 0 ? fileno(f) : -1;
+  const char* p = static_cast<const char*>(bytes);
+  off_t at = 0;
+  int bad = fd < 0;
+  while (!bad && static_cast<size_t>(at) < n) {
+    ssize_t w = pwrite(fd, p + at, n - static_cast<size_t>(at), at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      bad = 1;
+      break;
+    }
+    at += w;
+  }
+  if (!bad && fsync(fd) != 0) bad = 1;
+  if (bad) share_set_failure(nullptr);
+  return bad;
 }

@@ -345,12 +345,37 @@ enum ShareMode : uint8_t {
   SHARE_DENY_ALL,       // text writers: keep everyone out
 };
 
-// Opens path with a C mode ("rb", "wb", "wt", "at", ...) under the sharing
-// level.  A 't' in the mode gives DOS text mode (LF written as CR LF, CR LF
-// read as LF).  Returns the stream or null; on null, *denied is 1 when the
-// failure was a sharing conflict or EACCES/EPERM/EROFS.
+// Opens path with a C mode ("rb", "wb", "wt", "at", "r+b", ...) under the
+// sharing level.  A 't' in the mode gives DOS text mode (LF written as CR
+// LF, CR LF read as LF).  Only a regular file opens: a FIFO, a device or a
+// directory is refused without waiting on it.  A path whose last part is a
+// symbolic link is followed only when the link belongs to this user or to
+// root (one the sysop made); a link of anyone else is refused.  A file
+// with no write permission bit gives no stream to a writer, even to root
+// (the DOS read-only attribute).  Every descriptor is close-on-exec.
+// Returns the stream or null; on null, *denied is 1 when the failure was a
+// sharing conflict (errno EAGAIN) or a refused access (EACCES, EPERM,
+// EROFS), and share_failure_reason() says why in words.
 FILE* share_open(const char* path, const char* mode, ShareMode share,
                  int* denied);
+// Why the last share_open, resolve_trusted_path or replacement_open
+// failed, for the log: "no such file", "a FIFO, not a regular file", "in
+// use by another program", "a link owned by another user (uid 1001)", ...
+const char* share_failure_reason();
+// Sets that reason: the text given, or errno's words when it is null
+// (errno is kept).
+void share_set_failure(const char* reason);
+// A stream over an open descriptor, binary or DOS text by mode ("wb",
+// "wt", "rb", "r+b"); the stream owns fd.  Null on failure (fd left open).
+FILE* share_stream(int fd, const char* mode);
+// Room for any path the door opens.
+enum { SHARE_PATH_MAX = 1024 };
+// The file path names after following the links of its last part that
+// share_open would follow: out receives the real file's path (path itself
+// when it is no link; the place a trusted dangling link points at when
+// there is no file yet).  0, or 1 when a link is refused or the path does
+// not fit (errno and share_failure_reason set).
+int resolve_trusted_path(const char* path, char* out, size_t out_len);
 
 /* lockwait.cpp: waiting for a lock another node holds */
 
@@ -384,8 +409,43 @@ void lock_file_close(int fd);
 
 /* durable.cpp: files that must survive a crash */
 
-// Flushes the named file's data to the disk.  0 or 1.
-int sync_file(const char* path);
+// A file being replaced: its new contents are written under a name of its
+// own in the same directory, then renamed over the old file in one step.
+struct Replacement {
+  FILE* stream;                 // where the new contents go
+  int fd;                       // the stream's descriptor
+  char target[SHARE_PATH_MAX];  // the file replaced (links followed)
+  char temp[SHARE_PATH_MAX];    // the new file's name until it is renamed
+};
+
+// Starts replacing target: a new file with a fresh name in target's
+// directory ("<name>.<random>.tmp"), created with O_CREAT|O_EXCL|
+// O_NOFOLLOW (so never through a link, never over another's file) and
+// close-on-exec.  It takes the permission bits and group of the file it
+// replaces; a first file takes the umask.  mode is "wb" or "wt" (DOS
+// text).  A link at target is followed as share_open follows it.  0, or 1
+// with nothing created (errno, share_failure_reason set).
+int replacement_open(const char* target, const char* mode, Replacement* r);
+// When a replacement's data and its directory's entry reach the disk.
+enum FlushWhen : uint8_t {
+  FLUSH_NOW = 0,  // both before replacement_commit returns
+  FLUSH_RECORD,   // the data before the rename (a crash never finds the
+                  // file empty or torn), the entry by durable_flush_pending
+  FLUSH_DERIVED,  // renamed at once, both by durable_flush_pending: a file
+                  // rewritten from a record every time
+};
+// Puts a replacement in place: flushes its data to the disk (as when
+// says), renames it over the target and flushes the directory.  bad is
+// nonzero when writing it already failed.  0, or 1 with the new file
+// removed and the target untouched (errno, share_failure_reason set).
+int replacement_commit(Replacement* r, int bad, FlushWhen when);
+// Drops a replacement that will not be used: closed and removed.
+void replacement_discard(Replacement* r);
+// Writes bytes over the start of the file f is open on, in place: one
+// write at offset 0 (the file is never shortened, so a longer file keeps
+// its tail), then flushed to the disk.  The file keeps its inode, owner,
+// mode and links.  0, or 1 (errno set).
+int write_in_place(FILE* f, const void* bytes, size_t n);
 // Flushes the directory that holds path, so a rename into it is on disk.
 int sync_parent_dir(const char* path);
 // Puts a finished replacement in place: closes f (written at temp; bad is
@@ -407,11 +467,8 @@ int commit_derived(FILE* f, int bad, const char* temp, const char* path);
 int durable_flush_pending();
 // Flushes still to do (tests).
 int durable_pending_count();
-
-// Opens a new temporary file beside path for a replacement: a name of
-// path's own directory that did not exist, created exclusively and never
-// through a link.  Writes its name to temp; the stream, or null.
-FILE* open_replacement_temp(const char* path, char* temp, size_t temp_len);
+// 1 when path names a directory (links followed), else 0.
+int directory_exists(const char* path);
 
 /* names.cpp: file names in a directory */
 

@@ -1,13 +1,16 @@
 // share_open: files opened under DOS-like sharing levels and DOS text mode.
 // The levels are emulated with open-file-description byte-range locks on
 // reserved offsets far past any real end of file, so the file's own bytes
-// stay free for whatever locking other programs do.  Which level a caller
-// asks for is left to bbs/shared.cpp.
+// stay free for whatever locking other programs do.  Only regular files
+// open, without ever waiting in open() itself, and a link is followed only
+// when this user or root made it.  Which level a caller asks for is left to
+// bbs/shared.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +29,111 @@ constexpr off_t LOCK_DENY_READ = LOCK_BASE + 3;
 constexpr off_t LOCK_DENY_WRITE = LOCK_BASE + 4;
 // Longest wait for another opener's guard.
 constexpr int GUARD_WAIT_MS = 1000;
+
+// Links followed one after another before the path counts as a loop.
+constexpr int MAX_LINK_HOPS = 8;
+
+char failure_reason[160] = "";
+
+void set_reason(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void set_reason(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(failure_reason, sizeof failure_reason, format, args);
+  va_end(args);
+}
+
+void set_reason_errno(int err) {
+  if (err == ENOENT)
+    set_reason("no such file");
+  else
+    set_reason("%s", std::strerror(err));
+  errno = err;
+}
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "not a plain file";
+}
+
+// cur names a symbolic link: replaces it with the path the link holds
+// (relative to the link's directory), provided the link belongs to this
+// user or to root.  The link is read through a descriptor of the link
+// itself, so what is checked is what is followed.  Returns 0, or 1 with
+// errno and the reason set.
+int follow_link(char* cur, size_t len) {
+  int lfd = open(cur, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (lfd < 0) {
+    set_reason_errno(errno);
+    return 1;
+  }
+  struct stat st {};
+  if (fstat(lfd, &st) != 0 || !S_ISLNK(st.st_mode)) {
+    close(lfd);
+    set_reason("too many links in the path");
+    errno = ELOOP;
+    return 1;
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    close(lfd);
+    set_reason("a link owned by another user (uid %u), not followed",
+               static_cast<unsigned>(st.st_uid));
+    errno = ELOOP;
+    return 1;
+  }
+  char to[SHARE_PATH_MAX];
+  ssize_t n = readlinkat(lfd, "", to, sizeof to - 1);
+  int err = errno;
+  close(lfd);
+  if (n <= 0) {
+    set_reason_errno(n < 0 ? err : ENOENT);
+    return 1;
+  }
+  to[n] = 0;
+  char next[SHARE_PATH_MAX];
+  const char* slash = std::strrchr(cur, '/');
+  int made;
+  if (to[0] == '/' || slash == nullptr)
+    made = std::snprintf(next, sizeof next, "%s", to);
+  else
+    made = std::snprintf(next, sizeof next, "%.*s/%s",
+                         static_cast<int>(slash - cur), cur, to);
+  if (made < 0 || static_cast<size_t>(made) >= len ||
+      static_cast<size_t>(made) >= sizeof next) {
+    set_reason_errno(ENAMETOOLONG);
+    return 1;
+  }
+  std::memcpy(cur, next, static_cast<size_t>(made) + 1);
+  return 0;
+}
+
+// open() that never follows a link of the last part itself: a trusted
+// link is read and its target opened in turn.  -1 with errno and the
+// reason set.
+int open_trusting_links(const char* path, int flags, mode_t mode) {
+  char cur[SHARE_PATH_MAX];
+  if (std::snprintf(cur, sizeof cur, "%s", path) >=
+      static_cast<int>(sizeof cur)) {
+    set_reason_errno(ENAMETOOLONG);
+    return -1;
+  }
+  for (int hop = 0;; hop++) {
+    int fd;
+    do fd = open(cur, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    if (errno != ELOOP || hop == MAX_LINK_HOPS) {
+      set_reason_errno(errno);
+      return -1;
+    }
+    if (follow_link(cur, sizeof cur) != 0) return -1;
+  }
+}
 
 struct ModeParts {
   int read;       // the stream reads
@@ -233,10 +341,70 @@ FILE* text_stream(int fd, const ModeParts& m) {
 }
 
 int is_denial(int err) {
-  return err == EACCES || err == EPERM || err == EROFS;
+  return err == EACCES || err == EPERM || err == EROFS || err == EAGAIN;
+}
+
+const char* stream_mode(const ModeParts& m) {
+  return m.read && m.write ? (m.append ? "a+b" : "r+b")
+         : m.write         ? (m.append ? "ab" : "wb")
+                           : "rb";
 }
 
 }  // namespace
+
+const char* share_failure_reason() {
+  return failure_reason;
+}
+
+void share_set_failure(const char* reason) {
+  int err = errno;
+  if (reason != nullptr)
+    set_reason("%s", reason);
+  else
+    set_reason_errno(err);
+  errno = err;
+}
+
+int resolve_trusted_path(const char* path, char* out, size_t out_len) {
+  char cur[SHARE_PATH_MAX];
+  if (std::snprintf(cur, sizeof cur, "%s", path) >=
+      static_cast<int>(sizeof cur)) {
+    set_reason_errno(ENAMETOOLONG);
+    return 1;
+  }
+  for (int hop = 0;; hop++) {
+    struct stat st {};
+    if (lstat(cur, &st) != 0) {
+      // No file yet: cur is where it will be made.
+      if (errno != ENOENT) {
+        set_reason_errno(errno);
+        return 1;
+      }
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (hop == MAX_LINK_HOPS) {
+      set_reason("too many links in the path");
+      errno = ELOOP;
+      return 1;
+    }
+    if (follow_link(cur, sizeof cur) != 0) return 1;
+  }
+  if (std::snprintf(out, out_len, "%s", cur) >= static_cast<int>(out_len)) {
+    set_reason_errno(ENAMETOOLONG);
+    return 1;
+  }
+  return 0;
+}
+
+FILE* share_stream(int fd, const char* mode) {
+  ModeParts m;
+  if (parse_mode(mode, &m) != 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return m.text ? text_stream(fd, m) : fdopen(fd, stream_mode(m));
+}
 
 FILE* share_open(const char* path, const char* mode, ShareMode share,
                  int* denied) {
@@ -245,37 +413,59 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
   *denied = 0;
   ModeParts m;
   if (path == nullptr || parse_mode(mode, &m) != 0) {
-    errno = EINVAL;
+    set_reason_errno(EINVAL);
     return nullptr;
   }
   // A descriptor that takes the exclusive guard needs write access, and
   // shared locks need read access: every opener but a plain reader opens
-  // read-write, whatever the stream itself does.
+  // read-write, whatever the stream itself does.  O_NONBLOCK keeps open()
+  // from waiting on a FIFO or a device; such a file is refused below.
   int plain_reader = !m.write && share == SHARE_DENY_NONE;
   int flags = plain_reader ? O_RDONLY : O_RDWR;
   if (m.create) flags |= O_CREAT;
   if (m.exclusive) flags |= O_EXCL;
   if (m.append) flags |= O_APPEND;
-  flags |= O_CLOEXEC;
-  int fd;
-  do fd = open(path, flags, 0666);
-  while (fd < 0 && errno == EINTR);
+  flags |= O_NONBLOCK | O_NOCTTY;
+  int fd = open_trusting_links(path, flags, 0666);
   if (fd < 0) {
     *denied = is_denial(errno);
     return nullptr;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    errno = EISDIR;
+    set_reason("%s, not a regular file", kind_of(st.st_mode));
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    set_reason_errno(errno);
+    close(fd);
+    return nullptr;
+  }
+  // The read-only attribute: no write bit set refuses every writer, root
+  // too (whom the system itself would let through).
+  if (m.write && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    close(fd);
+    *denied = 1;
+    set_reason("write-protected (no write permission bit)");
+    errno = EACCES;
     return nullptr;
   }
   int locked = take_share_locks(fd, m, share);
   if (locked != 0) {
-    int err = locked == 1 ? EACCES : errno;
+    int err = errno;
     close(fd);
     *denied = locked == 1;
-    errno = err;
+    if (locked == 1) {
+      set_reason("in use by another program");
+      errno = EAGAIN;
+    } else {
+      errno = err;
+      set_reason(err == ENOLCK ? "locking is not available on this file system"
+                               : std::strerror(err));
+    }
     return nullptr;
   }
   // Emptied only now, so a refused writer never spoils the holder's file.
@@ -283,22 +473,14 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
     int err = errno;
     close(fd);
     *denied = is_denial(err);
-    errno = err;
+    set_reason_errno(err);
     return nullptr;
   }
-  FILE* f;
-  if (m.text) {
-    f = text_stream(fd, m);
-  } else {
-    const char* fmode = m.read && m.write ? (m.append ? "a+b" : "r+b")
-                        : m.write         ? (m.append ? "ab" : "wb")
-                                          : "rb";
-    f = fdopen(fd, fmode);
-  }
+  FILE* f = m.text ? text_stream(fd, m) : fdopen(fd, stream_mode(m));
   if (f == nullptr) {
     int err = errno;
     close(fd);
-    errno = err;
+    set_reason_errno(err);
   }
   return f;
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char TEMP_SUFFIX[] = ".tmp";
-
 enum Style { STYLE_PLAIN, STYLE_ANSI, STYLE_HTML };
 
 const char* profit_sgr(int32_t profit) {
@@ -179,25 +177,22 @@ void write_content(FILE* f, int style) {
 // Writes one bulletin beside path and renames it over path.  0 or 1; on
 // failure path is untouched.
 int write_bulletin(const char* path, int style) {
-  char temp[600];
-  int n = std::snprintf(temp, sizeof temp, "%s%s", path, TEMP_SUFFIX);
-  if (path[0] == 0 || n < 0 || static_cast<size_t>(n) >= sizeof temp) return 1;
-  int denied = 0;
+  if (path[0] == 0) return 1;
   // The page is for web browsers: UTF-8 with plain line ends.
-  const char* mode = style == STYLE_HTML ? "wb" : "wt";
-  FILE* f = share_open(temp, mode, SHARE_DENY_ALL, &denied);
-  if (!f) return 1;
-  write_content(f, style);
-  return commit_derived(f, 0, temp, path);
+  Replacement r;
+  if (replacement_open(path, style == STYLE_HTML ? "wb" : "wt", &r) != 0)
+    return 1;
+  write_content(r.stream, style);
+  return replacement_commit(&r, 0, FLUSH_DERIVED);
 }
 
 }  // namespace
 
 int write_bulletins() {
   int html = settings.html_score_path[0] != 0;
-  // The temporary names are shared by every node: hold the update lock
-  // (nested when the caller already holds it).  Without it, skip rather
-  // than risk two nodes writing one temporary file.
+  // Under the update lock (nested when the caller already holds it), so
+  // the bulletins on disk follow the records in the order they were
+  // saved.  Without it, skip rather than put an older table over a newer.
   if (game_data_lock())
     return BULLETIN_ASCII | BULLETIN_ANSI | (html ? BULLETIN_HTML : 0);
   int failed = 0;

@@ -1,6 +1,7 @@
 // The game data record and its file HOLDDRAW.DAT: loading, the monthly
 // reset and the crash-safe save.  The update lock is lock.cpp's; what
 // changes the record between a load and a save is the callers'.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -15,12 +16,21 @@ const char GAME_DATA_FILE[] = "HOLDDRAW.DAT";
 
 namespace {
 
-const char TEMP_SUFFIX[] = ".tmp";
+const char CANT_OPEN[] = "Can't Open HOLDDRAW.DAT file";
 
-// dir + name into out; 1 when it does not fit.
-int join_path(char* out, size_t out_len, const char* dir, const char* name) {
-  int n = std::snprintf(out, out_len, "%s%s", dir, name);
-  return n < 0 || static_cast<size_t>(n) >= out_len ? 1 : 0;
+// The data file's path in the door directory; the file lives there and
+// nowhere else.  A path that does not fit is fatal.
+void data_file_path(char* out, size_t out_len) {
+  int n =
+      std::snprintf(out, out_len, "%s%s", settings.door_path, GAME_DATA_FILE);
+  if (n < 0 || static_cast<size_t>(n) >= out_len)
+    log_error(LOG_FATAL, settings.log_path, "%s (%s%s: path too long)",
+              CANT_OPEN, settings.door_path, GAME_DATA_FILE);
+}
+
+[[noreturn]] void data_file_fatal(const char* path, const char* reason) {
+  log_error(LOG_FATAL, settings.log_path, "%s (%s: %s)", CANT_OPEN, path,
+            reason);
 }
 
 void new_record() {
@@ -31,20 +41,6 @@ void new_record() {
   game_data.worst_ever_name[0] = 0;
   game_data.royal_name[0] = 0;
   game_data.version = GAME_DATA_VERSION;
-}
-
-// Writes the record to target through a temporary file beside it.
-// Returns 0; 2 when the temporary file cannot be created (the directory is
-// not usable); 1 when writing, flushing or renaming failed, with the
-// temporary file removed and target untouched.
-int replace_file(const char* target) {
-  char temp[600];
-  if (join_path(temp, sizeof temp, target, TEMP_SUFFIX)) return 2;
-  int denied = 0;
-  FILE* f = share_open(temp, "wb", SHARE_DENY_ALL, &denied);
-  if (!f) return 2;
-  size_t put = std::fwrite(&game_data, 1, sizeof game_data, f);
-  return commit_record(f, put != sizeof game_data, temp, target);
 }
 
 }  // namespace
@@ -70,8 +66,17 @@ void reset_month() {
 }
 
 void load_game_data() {
-  FILE* f = shared_fopen(OPEN_READ, GAME_DATA_FILE, settings.door_path, 1);
+  char path[SHARED_PATH_MAX];
+  data_file_path(path, sizeof path);
+  FILE* f = shared_fopen(OPEN_READ, path, path, 0);
   if (!f) {
+    // Only a file that is not there means no data yet.  One that is there
+    // but cannot be read (held past the retry window, no permission, not
+    // a regular file) must not be taken for an empty record: the next save
+    // would wipe it.
+    if (errno != ENOENT) data_file_fatal(path, share_failure_reason());
+    if (!directory_exists(settings.door_path))
+      data_file_fatal(path, "the door directory does not exist");
     new_record();
     return;
   }
@@ -79,7 +84,14 @@ void load_game_data() {
   // their values in memory.
   uint8_t bytes[GAME_DATA_SIZE];
   size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  int read_failed = std::ferror(f);
+  int err = errno;
   std::fclose(f);
+  if (read_failed) {
+    errno = err;
+    share_set_failure(nullptr);
+    data_file_fatal(path, share_failure_reason());
+  }
   if (got == 0 || bytes[0] != GAME_DATA_VERSION)
     log_error(LOG_FATAL, settings.log_path,
               "Mangled/Incompatible HOLDDRAW.DAT file");
@@ -91,14 +103,16 @@ void save_game_data() {
   if (got == GAME_LOCK_HUNG_UP) return;  // the caller is gone: no change
   if (got != GAME_LOCK_TAKEN)
     log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
-  // Like every opening of the file: the door directory first, then the
-  // current directory when the door directory cannot take the file.
-  char target[600];
-  int bad = 2;
-  if (!join_path(target, sizeof target, settings.door_path, GAME_DATA_FILE))
-    bad = replace_file(target);
-  if (bad == 2) bad = replace_file(GAME_DATA_FILE);
+  char path[SHARED_PATH_MAX];
+  data_file_path(path, sizeof path);
+  // Written whole under a fresh name beside the file and renamed over it,
+  // so the file on disk is always the old or the new complete record.
+  Replacement r;
+  int bad = replacement_open(path, "wb", &r);
+  if (!bad) {
+    size_t put = std::fwrite(&game_data, 1, sizeof game_data, r.stream);
+    bad = replacement_commit(&r, put != sizeof game_data, FLUSH_RECORD);
+  }
   game_data_unlock();
-  if (bad)
-    log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
+  if (bad) data_file_fatal(path, share_failure_reason());
 }

@@ -104,21 +104,21 @@ static_assert(offsetof(GameData, reserved) == 1900);
 // as last loaded.
 extern GameData game_data;
 
-// The file's name inside door_path (with the current directory as the
-// fallback when door_path cannot be used).
+// The file's name inside door_path; it is never looked for elsewhere.
 extern const char GAME_DATA_FILE[];
 
 // Fills game_data from HOLDDRAW.DAT, or starts a new record (nothing
 // written) when there is no file.  A file whose version byte is not 1, or
-// an empty one, ends the program through log_error.
+// an empty one, ends the program through log_error; so does a file that
+// is there but cannot be read, and a door directory that does not exist.
 void load_game_data();
-// Replaces HOLDDRAW.DAT with game_data: written to a temporary file beside
-// it, flushed to disk and renamed over it, under the update lock (taken
-// here when the caller does not hold it), so the file on disk is always
-// either the old or the new complete record; the directory's entry reaches
-// the disk before the door ends.  A failure ends the program through
-// log_error with the old file untouched; a caller who hung up while the
-// door waited for the lock leaves the file as it was.
+// Replaces HOLDDRAW.DAT with game_data: written to a new file of its own
+// beside it (replacement_open), flushed to disk and renamed over it, under
+// the update lock (taken here when the caller does not hold it), so the
+// file on disk is always either the old or the new complete record; the
+// directory's entry reaches the disk before the door ends.  A failure ends
+// the program through log_error with the old file untouched; a caller who
+// hung up while the door waited for the lock leaves the file as it was.
 void save_game_data();
 // Starts new monthly tables for the current month (profits, date texts
 // and the spill slot are left as they are).
@@ -219,7 +219,7 @@ enum { BULLETIN_ASCII = 1, BULLETIN_ANSI = 2, BULLETIN_HTML = 4 };
 // (ansi_score_path), in DOS text mode from game_data, then, when
 // html_score_path is set, the web page: HTML5 in UTF-8 with the same rows
 // and colours, names escaped, and the time it was written.  Each is
-// written to a temporary file beside it and renamed over it, so the BBS
+// written to a new file of its own beside it and renamed over it, so the BBS
 // never shows a half-written bulletin; being rewritten from the record
 // after every session, they reach the disk once before the program ends,
 // not while the update lock is held.  A bulletin that cannot be written is

@@ -308,7 +308,8 @@ TEST(ReadConfiguration, MissingFileNamesThePath) {
   ChildResult r = configure("", false);
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(last_log_message("HOLDDRAW.LOG"),
-            "Unable to Open/Read Configuration File HOLDDRAW.CFG");
+            "Unable to Open/Read Configuration File HOLDDRAW.CFG (no such "
+            "file)");
 }
 
 TEST(ConfigList, ParseFillsOnlyKnownKeys) {

@@ -203,7 +203,7 @@ TEST(DoorExit, OutsideBankGetsALine) {
   EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 40);
 }
 
-TEST(DoorExit, OutsideBankNotOpenableIsFatalBeforeTheRecord) {
+TEST(DoorExit, OutsideBankNotOpenableIsFatalAfterTheRecord) {
   ScratchDir dir;
   mkdir("THEBANK.EXT", 0777);  // no file can be opened under that name
   ChildResult r = run_child([] {
@@ -214,8 +214,11 @@ TEST(DoorExit, OutsideBankNotOpenableIsFatalBeforeTheRecord) {
   EXPECT_EQ(r.exit_code, 5);
   EXPECT_EQ(last_log_message("HOLDDRAW.LOG"),
             "Unable to Open External Banking File");
-  // The record keeps what the BBS wrote.
-  EXPECT_EQ(read_file("EXITINFO.BBS"), std::string(EXITINFO_V1_SIZE, '\0'));
+  // The fatal ending still hands the caller's minutes (cut to the event)
+  // back to the BBS.
+  std::string record = read_file("EXITINFO.BBS");
+  ASSERT_EQ(record.size(), EXITINFO_V1_SIZE);
+  EXPECT_EQ(record[LEFT_AT], 40);
 }
 
 // A hang-up seen while a file is waited for: outside the exit it starts

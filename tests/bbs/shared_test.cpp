@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 
 #include "bbs/bbs.h"
@@ -61,17 +62,24 @@ TEST_F(SharedFopen, SecondWriterWaitsForTheFirst) {
   EXPECT_FALSE(file_exists("HOLDDRAW.DAT"));
 }
 
-TEST_F(SharedFopen, TextWriterShutsReadersOut) {
+TEST_F(SharedFopen, TextWriterShutsReadersOutForTheWindow) {
   FileHolder writer([] {
     return shared_fopen(OPEN_TEXT_WRITE, "nodes/HOLDDRAW.ANS",
                         "nodes/HOLDDRAW.ANS", 0);
   });
   ASSERT_TRUE(writer.held());
   clock_use_fake(5000);
+  errno = 0;
   EXPECT_EQ(
       shared_fopen(OPEN_READ, "nodes/HOLDDRAW.ANS", "nodes/HOLDDRAW.ANS", 0),
       nullptr);
-  EXPECT_EQ(clock_monotonic_ms(), 5000 * 1000LL);
+  // A reader waits for the holder as long as a writer would, then gives
+  // up saying why: not "no such file".
+  int64_t waited = clock_monotonic_ms() - 5000 * 1000LL;
+  EXPECT_GE(waited, SHARED_RETRY_WINDOW_MS);
+  EXPECT_LE(waited, SHARED_RETRY_WINDOW_MS + SHARED_RETRY_PAUSE_MS);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_STREQ(share_failure_reason(), "in use by another program");
 }
 
 TEST_F(SharedFopen, GivesUpAfterTheRetryWindow) {

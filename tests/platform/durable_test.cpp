@@ -1,11 +1,17 @@
 // Putting finished files in place: each way leaves the new file whole
 // under its name and nothing beside it, a failed rename leaves the old one,
-// and what may wait for the disk is flushed once, by the process's end.
+// and what may wait for the disk is flushed once, by the process's end.  A
+// replacement is made under a fresh name of its own and keeps what it
+// replaces; a file rewritten in place stays the same file; neither writes
+// through a link planted in the directory.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bbs/bbs_fixture.h"
 #include "platform/platform.h"
@@ -106,6 +112,128 @@ TEST(Durable, TheProcessEndsOnlyAfterWhatWaitsIsFlushed) {
         platform_exit(1);
       },
       testing::ExitedWithCode(10), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+int replace_with(const std::string& target, const char* mode,
+                 const std::string& text) {
+  Replacement r;
+  if (replacement_open(target.c_str(), mode, &r) != 0) return 1;
+  std::fputs(text.c_str(), r.stream);
+  return replacement_commit(&r, 0, FLUSH_NOW);
+}
+
+TEST(Replacement, NewContentsUnderAFreshNameThenRenamed) {
+  ScratchDir dir;
+  std::string target = dir.file("HOLDDRAW.ASC");
+  write_file(target, "old");
+  Replacement a, b;
+  ASSERT_EQ(replacement_open(target.c_str(), "wt", &a), 0);
+  ASSERT_EQ(replacement_open(target.c_str(), "wb", &b), 0);
+  // Two nodes at once never share a name.
+  EXPECT_STRNE(a.temp, b.temp);
+  EXPECT_EQ(std::string(a.temp).rfind(target + ".", 0), 0u) << a.temp;
+  std::fputs("one\n", a.stream);
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(replacement_commit(&a, 0, FLUSH_NOW), 0);
+  EXPECT_EQ(read_file(target), "one\r\n");
+  replacement_discard(&b);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HOLDDRAW.ASC"});
+  // A failed write leaves the old file and no new one.
+  ASSERT_EQ(replacement_open(target.c_str(), "wb", &a), 0);
+  std::fputs("half", a.stream);
+  EXPECT_EQ(replacement_commit(&a, 1, FLUSH_RECORD), 1);
+  EXPECT_EQ(read_file(target), "one\r\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HOLDDRAW.ASC"});
+}
+
+TEST(Replacement, KeepsTheReplacedFilesModeAndGroupANewOneTakesTheUmask) {
+  ScratchDir dir;
+  std::string kept = dir.file("kept");
+  write_file(kept, "x");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  gid_t group = getegid();
+  if (geteuid() == 0) {
+    group = 65534;
+    ASSERT_EQ(chown(kept.c_str(), static_cast<uid_t>(-1), group), 0);
+  }
+  ASSERT_EQ(replace_with(kept, "wb", "new"), 0);
+  struct stat st;
+  ASSERT_EQ(stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(read_file(kept), "new");
+
+  mode_t old_mask = umask(027);
+  std::string fresh = dir.file("fresh");
+  EXPECT_EQ(replace_with(fresh, "wb", "first"), 0);
+  umask(old_mask);
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Links planted at the old fixed temporary name, and at a guessed one,
+// are never written through; a link the sysop made at the target itself
+// is followed and stays a link.
+TEST(Replacement, NeverWritesThroughAPlantedLink) {
+  ScratchDir dir;
+  std::string victim = dir.file("victim");
+  write_file(victim, "secret");
+  ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+  std::string target = dir.file("HOLDDRAW.DAT");
+  write_file(target, "old");
+  ASSERT_EQ(symlink(victim.c_str(), (target + ".tmp").c_str()), 0);
+  ASSERT_EQ(replace_with(target, "wb", "record"), 0);
+  EXPECT_EQ(read_file(victim), "secret");
+  EXPECT_EQ(read_file(target), "record");
+
+  std::string real = dir.file("real.ANS");
+  write_file(real, "old bulletin");
+  std::string link = dir.file("HOLDDRAW.ANS");
+  ASSERT_EQ(symlink("real.ANS", link.c_str()), 0);
+  ASSERT_EQ(replace_with(link, "wt", "new\n"), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(real), "new\r\n");
+}
+
+TEST(WriteInPlace, SameFileNeverShortened) {
+  ScratchDir dir;
+  std::string path = dir.file("EXITINFO.BBS");
+  write_file(path, "0123456789");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  std::string other = dir.file("second-name");
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  int denied = 0;
+  FILE* f = share_open(path.c_str(), "r+b", SHARE_DENY_WRITE, &denied);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(write_in_place(f, "abcd", 4), 0);
+  std::fclose(f);
+  EXPECT_EQ(read_file(path), "abcd456789");
+  EXPECT_EQ(read_file(other), "abcd456789");
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_nlink, 2u);
 }
 
 }  // namespace

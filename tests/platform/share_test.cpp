@@ -141,15 +141,26 @@ TEST(ShareOpen, FailuresThatAreNotSharingConflicts) {
   EXPECT_EQ(read_file(path), "first");
 }
 
+// No write bit is the DOS read-only attribute: refused to every writer,
+// root included (whom open() itself would let through).
 TEST(ShareOpen, WriteProtectedFileIsDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   ScratchDir dir;
   std::string path = dir.file("ro");
   write_file(path, "x");
   chmod(path.c_str(), 0444);
+  for (const char* mode : {"wb", "r+b", "at"}) {
+    SCOPED_TRACE(mode);
+    int denied = 0;
+    EXPECT_EQ(share_open(path.c_str(), mode, SHARE_DENY_WRITE, &denied),
+              nullptr);
+    EXPECT_EQ(denied, 1);
+  }
+  EXPECT_EQ(read_file(path), "x");
+  // Readers still read it.
   int denied = 0;
-  EXPECT_EQ(share_open(path.c_str(), "wb", SHARE_DENY_WRITE, &denied), nullptr);
-  EXPECT_EQ(denied, 1);
+  FILE* f = share_open(path.c_str(), "rb", SHARE_DENY_NONE, &denied);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
 }
 
 TEST(ShareOpen, TextModeWritesCrLf) {
@@ -204,6 +215,90 @@ TEST(ShareOpen, TextModeReadsCrLfAsLf) {
     std::fclose(f);
     EXPECT_EQ(got, c.read);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Only regular files open, and at once: open() must never wait on a FIFO
+// without a writer, nor read a device forever.
+TEST(ShareOpen, OnlyRegularFilesOpenAndNoneWaits) {
+  ScratchDir dir;
+  std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  mkdir(dir.file("sub").c_str(), 0777);
+  struct Case {
+    std::string path;
+    const char* mode;
+    ShareMode share;
+    const char* reason;
+  } cases[] = {
+      {fifo, "rb", SHARE_DENY_NONE, "a FIFO, not a regular file"},
+      {fifo, "rt", SHARE_DENY_NONE, "a FIFO, not a regular file"},
+      {fifo, "r+b", SHARE_DENY_WRITE, "a FIFO, not a regular file"},
+      {fifo, "at", SHARE_DENY_ALL, "a FIFO, not a regular file"},
+      {"/dev/zero", "rb", SHARE_DENY_NONE,
+       "a character device, not a regular file"},
+      {"/dev/null", "wb", SHARE_DENY_WRITE,
+       "a character device, not a regular file"},
+      {dir.file("sub"), "rb", SHARE_DENY_NONE,
+       "a directory, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.mode);
+    int denied = -1;
+    EXPECT_EQ(share_open(c.path.c_str(), c.mode, c.share, &denied), nullptr);
+    EXPECT_EQ(denied, 0);
+    EXPECT_STREQ(share_failure_reason(), c.reason);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+}
+
+// A link is followed only when this user or root made it.  Changing a
+// link's owner needs root; as anyone else, a link of our own is the only
+// kind there is to test.
+TEST(ShareOpen, LinksAreFollowedOnlyWhenTheSysopMadeThem) {
+  ScratchDir dir;
+  std::string target = dir.file("target");
+  write_file(target, "the real file");
+  std::string mine = dir.file("mine");
+  ASSERT_EQ(symlink("target", mine.c_str()), 0);
+  std::string chain = dir.file("chain");
+  ASSERT_EQ(symlink(mine.c_str(), chain.c_str()), 0);
+  for (const std::string& via : {mine, chain}) {
+    int denied = 0;
+    FILE* f = share_open(via.c_str(), "r+b", SHARE_DENY_WRITE, &denied);
+    ASSERT_NE(f, nullptr) << via;
+    std::fputs("THE", f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(read_file(target), "THE real file");
+  char resolved[SHARE_PATH_MAX];
+  ASSERT_EQ(resolve_trusted_path(chain.c_str(), resolved, sizeof resolved), 0);
+  EXPECT_EQ(std::string(resolved), dir.path() + "/target");
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link away needs root";
+  std::string theirs = dir.file("theirs");
+  ASSERT_EQ(symlink("target", theirs.c_str()), 0);
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  std::string via_theirs = dir.file("via-theirs");
+  ASSERT_EQ(symlink(theirs.c_str(), via_theirs.c_str()), 0);
+  for (const std::string& via : {theirs, via_theirs}) {
+    SCOPED_TRACE(via);
+    for (const char* mode : {"rb", "wb", "at"}) {
+      int denied = -1;
+      EXPECT_EQ(share_open(via.c_str(), mode, SHARE_DENY_WRITE, &denied),
+                nullptr);
+      EXPECT_EQ(denied, 0) << "a refused link is not waited for";
+      EXPECT_STREQ(share_failure_reason(),
+                   "a link owned by another user (uid 65534), not followed");
+    }
+    EXPECT_EQ(resolve_trusted_path(via.c_str(), resolved, sizeof resolved), 1);
+  }
+  EXPECT_EQ(read_file(target), "THE real file");
 }
 
 }  // namespace

@@ -83,14 +83,25 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
        "Configuration Error, EXITINFO_FILE not set"},
       {"binary configuration", "HOLDDRAW.CFG", random_bytes(1, 4096),
        "Configuration Error, DORINFO_FILE not set"},
+      // The reader stops after 400 KiB or 400 lines: what lies beyond
+      // is never looked at.
       {"configuration with a megabyte line", "HOLDDRAW.CFG",
        "DORINFO_FILE " + std::string(1 << 20, 'D') + "\n" + GOOD_CONFIG,
-       nullptr},
-      {"configuration with a megabyte path", "HOLDDRAW.CFG",
-       GOOD_CONFIG + "DOOR_PATH " + std::string(1 << 20, 'p') + "\n",
+       "Configuration Error, DORINFO_FILE not set"},
+      {"configuration led by a long line", "HOLDDRAW.CFG",
+       "; " + std::string(300000, 'c') + "\n" + GOOD_CONFIG, nullptr},
+      {"configuration with a long path", "HOLDDRAW.CFG",
+       GOOD_CONFIG + "DOOR_PATH " + std::string(2000, 'p') + "\n",
        "Configuration Error, DOOR_PATH too long"},
+      // Past the reader's bound the line has no end: not applied.
+      {"configuration with a megabyte path", "HOLDDRAW.CFG",
+       GOOD_CONFIG + "DOOR_PATH " + std::string(1 << 20, 'p') + "\n", nullptr},
       {"configuration padded with comments", "HOLDDRAW.CFG",
        std::string(1 << 16, '\n') + "; " + std::string(1 << 16, 'c') + "\n" +
+           GOOD_CONFIG,
+       "Configuration Error, DORINFO_FILE not set"},
+      {"configuration after a few comments", "HOLDDRAW.CFG",
+       std::string(300, '\n') + "; " + std::string(1 << 16, 'c') + "\n" +
            GOOD_CONFIG,
        nullptr},
       // A drop file without its port line says local use, which needs the
@@ -158,8 +169,17 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
     // The door carries on: the caller plays, the exit record is whole.
     ASSERT_TRUE(play_and_leave(run))
         << run.stderr_text() << run.screen().dump();
+    // The exit record is written in place: a shorter one grows to its
+    // layout, a longer one keeps its tail as the BBS wrote it.
     std::string rec = run.read_file("EXITINFO.BBS");
-    EXPECT_EQ(rec.size(), static_cast<size_t>(e2e::EXIT_V1_SIZE));
+    if (std::string(c.file) == "EXITINFO.BBS" &&
+        c.bytes.size() > static_cast<size_t>(e2e::EXIT_V1_SIZE)) {
+      EXPECT_EQ(rec.size(), c.bytes.size());
+      EXPECT_EQ(rec.substr(e2e::EXIT_V1_SIZE),
+                c.bytes.substr(e2e::EXIT_V1_SIZE));
+    } else {
+      EXPECT_EQ(rec.size(), static_cast<size_t>(e2e::EXIT_V1_SIZE));
+    }
     GameData d;
     ASSERT_TRUE(proof::read_record(run.path("HOLDDRAW.DAT"), &d));
     if (std::string(c.file) == "HOLDDRAW.DAT") {

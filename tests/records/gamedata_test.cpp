@@ -1,6 +1,9 @@
 // The data file HOLDDRAW.DAT: its layout byte for byte, a new record when
 // there is none, the fatal damaged and empty files, the monthly reset at
-// start-up, the fallback to the current directory and a failing save.
+// start-up, no fallback to the current directory, an unreadable file and
+// a failing save.
+#include <fcntl.h>
+
 #include "records_fixture.h"
 
 namespace {
@@ -125,13 +128,59 @@ TEST_F(GameDataTest, DamagedOrEmptyFileIsFatal) {
 TEST_F(GameDataTest, MissingDoorDirectoryIsFatalNamingTheLockFile) {
   std::snprintf(settings.door_path, sizeof settings.door_path, "%s",
                 (dir_ + "/nowhere/").c_str());
-  load_game_data();
+  game_data.version = 1;
   game_data.month_profit = 17;
   EXPECT_EXIT(save_game_data(), ::testing::ExitedWithCode(5), "");
   EXPECT_NE(read_file("HOLDDRAW.LOG").find("nowhere/HOLDDRAW.LCK"),
             std::string::npos);
   EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.LCK"));
   EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.DAT"));
+}
+
+TEST_F(GameDataTest, MissingDoorDirectoryIsFatalAtLoad) {
+  std::string nowhere = dir_ + "/nowhere/";
+  std::snprintf(settings.door_path, sizeof settings.door_path, "%s",
+                nowhere.c_str());
+  EXPECT_EXIT(load_game_data(), ::testing::ExitedWithCode(5), "");
+  EXPECT_NE(read_file("HOLDDRAW.LOG")
+                .find("Can't Open HOLDDRAW.DAT file (" + nowhere +
+                      "HOLDDRAW.DAT: the door directory does not exist)"),
+            std::string::npos)
+      << read_file("HOLDDRAW.LOG");
+  EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.DAT"));
+}
+
+TEST_F(GameDataTest, UnreadableFileIsFatalNotANewRecord) {
+  // A reader that holds the byte standing for "deny read": the file is
+  // there but cannot be read, which must not be taken for no data.
+  GameData d{};
+  d.version = 1;
+  d.month_profit = 99;
+  write_record(d);
+  std::string before = read_file(data_path());
+  int fd = open(data_path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = (off_t{1} << 62) + 3;
+  fl.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+  clock_use_fake(utc(2026, 3, 10, 12, 0));
+  EXPECT_EXIT(
+      {
+        int64_t start = clock_monotonic_ms();
+        load_game_data();
+        if (clock_monotonic_ms() - start < SHARED_RETRY_WINDOW_MS) _exit(7);
+      },
+      ::testing::ExitedWithCode(5), "");
+  close(fd);
+  EXPECT_NE(read_file("HOLDDRAW.LOG")
+                .find("Can't Open HOLDDRAW.DAT file (" + data_path() +
+                      ": in use by another program)"),
+            std::string::npos)
+      << read_file("HOLDDRAW.LOG");
+  EXPECT_EQ(read_file(data_path()), before);
 }
 
 TEST_F(GameDataTest, FailedSaveIsFatalAndLeavesNoTemporaryFile) {
