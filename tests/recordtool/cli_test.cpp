@@ -225,7 +225,8 @@ TEST_F(ToolTest, AFileThatCannotBeUsedEndsWithCodeOneNamingIt) {
        "",
        good,
        {dir_ + "/absent.cfg", "show"},
-       "Unable to Open/Read Configuration File " + dir_ + "/absent.cfg"},
+       "Unable to Open/Read Configuration File " + dir_ +
+           "/absent.cfg (no such file)"},
       {"no DOOR_PATH",
        "DORINFO_FILE x\nBBS_VERSION 1\n",
        good,
