@@ -20,10 +20,10 @@ __extension__ typedef __int128 OddsSignedWide;
 /* work.cpp: work shared out over threads */
 
 // Runs fn(context, worker, first, end) over the items 0 to items - 1 in
-// runs of at least `run` items on up to `threads` threads: this one
-// (worker 0) and workers 1 to threads - 1 of a pool kept for the program,
-// each taking the next run when done with one.  Returns when every run is
-// done.  One job at a time: a run must not share work itself.
+// runs of `run` items on up to `threads` threads: this one (worker 0) and
+// workers 1 to threads - 1 of a pool kept for the program, each taking the
+// next run when done with one.  Returns when every run is done.  One job
+// at a time: a run must not share work itself.
 using OddsRunFunction = void (*)(void* context, int worker, uint64_t first,
                                  uint64_t end);
 void odds_share_runs(int threads, uint64_t items, uint64_t run,
