@@ -1,13 +1,16 @@
 // The caller's line: one transmit buffer, one receive queue, the carrier
-// flag and the dispatch to the backend in use (local use, a descriptor
-// pair, or the test script).  Opening the descriptor backends lives in
-// link_open.cpp; the protocol and charset rules in telnet.cpp/charset.cpp,
-// the caller's keys (escape sequences, DEL) in keydecode.cpp.
+// flag (lost also when the line takes no output for a minute, and waking
+// the wait at a hang-up) and the dispatch to the backend in use (local
+// use, a descriptor pair, or the test script).  Opening the descriptor backends
+// lives in link_open.cpp; the protocol and charset rules in
+// telnet.cpp/charset.cpp, the caller's keys (escape sequences, DEL) in
+// keydecode.cpp.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -170,24 +173,56 @@ void fill() {
   if (lk.backend == BACKEND_FD || lk.backend == BACKEND_SCRIPT) finish_keys(0);
 }
 
+void on_stall_tick(int) {}  // only makes a write() the line holds return
+
+// While on, SIGALRM comes every second, so that a write() the line does
+// not take returns and the wait for it can be measured.
+void stall_ticker(int on) {
+  static int handler_set = 0;
+  if (on && !handler_set) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stall_tick;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: the write returns
+    sigaction(SIGALRM, &sa, nullptr);
+    handler_set = 1;
+  }
+  struct itimerval t;
+  std::memset(&t, 0, sizeof t);
+  if (on) t.it_value.tv_sec = t.it_interval.tv_sec = 1;
+  setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+// Sends n bytes; a line that takes none of them for LINK_STALL_MS (the
+// caller stopped reading, the BBS stopped passing output on) is lost.
 void write_fd(const uint8_t* p, size_t n) {
   size_t off = 0;
+  int64_t moved_at = clock_monotonic_ms();
+  stall_ticker(1);
   while (off < n && carrier_flag) {
     ssize_t w = write(lk.fds.out_fd, p + off, n - off);
     ++lk.writes;
     if (w > 0) {
       off += static_cast<size_t>(w);
       lk.bytes += static_cast<uint64_t>(w);
-    } else if (w < 0 && errno == EINTR) {
-      continue;  // a hang-up signal clears the flag and ends the loop
-    } else if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd pfd = {lk.fds.out_fd, POLLOUT, 0};
-      poll(&pfd, 1, -1);
-      if (pfd.revents & (POLLERR | POLLHUP)) link_hangup();
-    } else {
-      link_hangup();  // EPIPE, ECONNRESET, EIO: the caller is gone
+      moved_at = clock_monotonic_ms();
+      continue;
     }
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor its owner made non-blocking: wait until it takes more.
+      int64_t left = moved_at + LINK_STALL_MS - clock_monotonic_ms();
+      struct pollfd pfd = {lk.fds.out_fd, POLLOUT, 0};
+      int r = poll(&pfd, 1, left > 0 ? static_cast<int>(left) : 0);
+      if (r > 0 && (pfd.revents & (POLLERR | POLLHUP))) link_hangup();
+    } else if (w < 0 && errno != EINTR) {
+      link_hangup();  // EPIPE, ECONNRESET, EIO: the caller is gone
+      break;
+    }
+    // Interrupted (the ticker, or a hang-up signal that clears the flag).
+    if (clock_monotonic_ms() - moved_at >= LINK_STALL_MS) link_hangup();
   }
+  stall_ticker(0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -29,6 +30,36 @@ void say(char* reason, size_t len, const char* what, const char* detail) {
 
 int fd_is_open(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}
+
+// TCP keep-alive on a caller's socket: after a minute without traffic the
+// system probes the peer three times, ten seconds apart, and a peer that
+// vanished without a word (a dead router, a dropped modem behind a
+// gateway) ends the connection, which the line reads as a lost carrier.
+// Other descriptors refuse the options; that is no failure.
+void keep_alive(int fd) {
+  const int on = 1, idle = 60, interval = 10, probes = 3;
+  if (setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) return;
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
+// Lets a serial line send what it has queued before its settings go back,
+// as long as it keeps sending: a line that sends nothing for the stall
+// time (flow control held, no carrier) has the rest thrown away.
+void drain_serial(int fd) {
+  int queued = -1;
+  int64_t moved_at = clock_monotonic_ms();
+  for (;;) {
+    int now_queued = 0;
+    if (ioctl(fd, TIOCOUTQ, &now_queued) != 0 || now_queued <= 0) return;
+    if (queued < 0 || now_queued < queued) moved_at = clock_monotonic_ms();
+    queued = now_queued;
+    if (clock_monotonic_ms() - moved_at >= LINK_STALL_MS) break;
+    poll(nullptr, 0, 20);
+  }
+  tcflush(fd, TCOFLUSH);
 }
 
 int port_of(const struct sockaddr_storage* ss) {
@@ -98,6 +129,7 @@ int open_connect(LinkFds* fds, char* reason, size_t len) {
     say(reason, len, what, std::strerror(err));
     return 1;
   }
+  keep_alive(fd);
   fds->in_fd = fds->out_fd = fd;
   fds->owns = 1;
   return 0;
@@ -147,6 +179,7 @@ int open_listen(LinkFds* fds, char* reason, size_t len) {
     say(reason, len, what, std::strerror(err));
     return 1;
   }
+  keep_alive(fd);
   fds->in_fd = fds->out_fd = fd;
   fds->owns = 1;
   return 0;
@@ -217,6 +250,8 @@ int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
       fds->in_fd = 0;
       fds->out_fd = 1;
       if (isatty(0) && tty_make_raw(0) == 0) fds->raw_tty = 1;
+      keep_alive(0);  // sockets as standard input and output (inetd)
+      keep_alive(1);
       return 0;
     case LINK_SOCKET: {
       int fd = command_line.socket_fd;
@@ -226,6 +261,7 @@ int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
         say(reason, len, what, std::strerror(EBADF));
         return 1;
       }
+      keep_alive(fd);
       fds->in_fd = fds->out_fd = fd;
       fds->owns = 1;
       return 0;
@@ -244,7 +280,7 @@ int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
 
 void link_release_fds(LinkFds* fds) {
   if (fds->serial && fds->in_fd >= 0) {
-    tcdrain(fds->in_fd);
+    drain_serial(fds->in_fd);
     tcsetattr(fds->in_fd, TCSANOW, &serial_saved);
   }
   if (fds->raw_tty) tty_restore(fds->in_fd);

@@ -124,6 +124,9 @@ int link_wake_fd();
 int link_listen_port();
 // Size of the transmit buffer: output leaves in writes of up to this.
 enum { LINK_TX_BUFFER = 16384 };
+// A line that takes no byte for this long while output waits for it (the
+// caller stopped reading) is a lost carrier.
+enum { LINK_STALL_MS = 60000 };
 
 /* link_open.cpp: opening the descriptor backends of the line */
 

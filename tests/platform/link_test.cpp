@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -268,6 +269,87 @@ TEST_F(Tcp, ConnectionResetIsCarrierLoss) {
   EXPECT_EQ(wait_for_input(1000), 1);
   link_peek();
   EXPECT_EQ(link_carrier(), 0);
+}
+
+// SO_KEEPALIVE, TCP_KEEPIDLE, TCP_KEEPINTVL and TCP_KEEPCNT of a socket.
+std::string keep_alive_of(int fd) {
+  int v[4] = {-1, -1, -1, -1};
+  const int level[4] = {SOL_SOCKET, IPPROTO_TCP, IPPROTO_TCP, IPPROTO_TCP};
+  const int name[4] = {SO_KEEPALIVE, TCP_KEEPIDLE, TCP_KEEPINTVL, TCP_KEEPCNT};
+  for (int i = 0; i < 4; i++) {
+    socklen_t len = sizeof v[i];
+    getsockopt(fd, level[i], name[i], &v[i], &len);
+  }
+  return std::to_string(v[0]) + " idle " + std::to_string(v[1]) + " interval " +
+         std::to_string(v[2]) + " probes " + std::to_string(v[3]);
+}
+
+// Every way a caller's TCP socket reaches the door gets keep-alive, so a
+// peer that vanished without closing is noticed: a minute of silence,
+// then three probes ten seconds apart.  Each door is a child process.
+TEST_F(Tcp, EveryCallerSocketHasKeepAlive) {
+  const LinkKind kinds[] = {LINK_CONNECT, LINK_SOCKET, LINK_STDIO, LINK_LISTEN};
+  for (LinkKind kind : kinds) {
+    SCOPED_TRACE(kind);
+    int report[2], err[2];
+    ASSERT_EQ(pipe(report), 0);
+    ASSERT_EQ(pipe(err), 0);
+    struct sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int caller = -1;
+    if (kind == LINK_SOCKET || kind == LINK_STDIO) {
+      // The BBS accepted the caller and hands the socket over.
+      caller = socket(AF_INET, SOCK_STREAM, 0);
+      ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+      int given = caller >= 0 ? accept(listen_fd, nullptr, nullptr) : -1;
+      command_line.link = kind;
+      std::strcpy(command_line.host, "127.0.0.1");
+      command_line.port = kind == LINK_LISTEN ? 0 : port;
+      command_line.socket_fd = given;
+      if (kind == LINK_STDIO) {
+        dup2(given, 0);
+        dup2(given, 1);
+      }
+      dup2(err[1], 2);  // --listen says its port there
+      char reason[200];
+      std::string got = link_open(1, reason, sizeof reason) == 0
+                            ? keep_alive_of(link_input_fd())
+                            : std::string(reason);
+      if (write(report[1], got.data(), got.size()) < 0) _exit(2);
+      _exit(0);
+    }
+    close(report[1]);
+    close(err[1]);
+    if (kind == LINK_CONNECT) {
+      close_me.push_back(accept(listen_fd, nullptr, nullptr));
+    }
+    if (kind == LINK_LISTEN) {
+      std::string said;
+      while (said.find('\n') == std::string::npos) {
+        std::string more = read_some(err[0], 1, 5000);
+        if (more.empty()) break;
+        said += more;
+      }
+      size_t at = said.find("port ");
+      ASSERT_NE(at, std::string::npos) << said;
+      a.sin_port =
+          htons(static_cast<uint16_t>(std::atoi(said.c_str() + at + 5)));
+      caller = socket(AF_INET, SOCK_STREAM, 0);
+      ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    }
+    std::string got = read_some(report[0], 100, 5000);
+    close(report[0]);
+    close(err[0]);
+    waitpid(pid, nullptr, 0);
+    if (caller >= 0) close(caller);
+    EXPECT_EQ(got, "1 idle 60 interval 10 probes 3");
+  }
 }
 
 TEST_F(Tcp, RefusedConnectionFailsWithTheReason) {
