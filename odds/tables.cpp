@@ -15,7 +15,11 @@ constexpr uint64_t SMALLER_RUN = 256;
 // rank-key row.  The fifth card makes a flush with the set exactly when it
 // is wild or of the suit of the set's naturals (any card when they are
 // none).
-void rank_fours(OddsTables* t, uint64_t first, uint64_t end) {
+// plain[row * HAND_RANKS + c]: how many cards of the deck fall in category
+// c beside the four slots of the row when they make no flush, the four
+// cards themselves included.
+void rank_fours(OddsTables* t, const uint32_t* plain_counts, uint64_t first,
+                uint64_t end) {
   const OddsRankKeys* keys = &t->keys;
   const int slots = t->deck_size > ODDS_JOKER ? ODDS_SLOTS : ODDS_SLOTS - 1;
   uint8_t s[4];
@@ -27,23 +31,29 @@ void rank_fours(OddsTables* t, uint64_t first, uint64_t end) {
       key += keys->slot_key[keys->slot[s[i]]];
       suits |= keys->suit_bit[s[i]];
     }
-    const uint8_t* row = odds_key_row(keys, key);
+    const size_t row_number = keys->row_of[key];
+    const uint8_t* row = &keys->rows[row_number * ODDS_ROW_SIZE];
     // The hands {a} + s with a below s[0] have consecutive ranks.
     uint8_t* hands = &t->category[odds_choose(s[0], 2) + odds_choose(s[1], 3) +
                                   odds_choose(s[2], 4) + odds_choose(s[3], 5)];
     for (int a = 0; a < s[0]; ++a)
       hands[a] = odds_row_category(keys, row, suits, a);
+    uint32_t* counts = &t->held[4][r * HAND_RANKS];
+    if (suits & (suits - 1)) {
+      // Naturals of two suits or more (nearly every set): no card makes a
+      // flush, so the row's counts less the set's own cards.
+      const uint32_t* all = &plain_counts[row_number * HAND_RANKS];
+      for (int c = 0; c < HAND_RANKS; ++c) counts[c] = all[c];
+      for (int i = 0; i < 4; ++i) --counts[row[2 * keys->slot[s[i]]]];
+      continue;
+    }
     // held[4]: the cards left in each slot, split by whether they make
     // the naturals one suit, go to the row's two categories of the slot.
     uint32_t plain[ODDS_SLOTS];
     uint32_t suited[ODDS_SLOTS];
-    const int several_suits = (suits & (suits - 1)) != 0;
     for (int v = 0; v < slots; ++v) {
       uint32_t cards = keys->slot_cards[v];
-      if (several_suits) {
-        plain[v] = cards;
-        suited[v] = 0;
-      } else if (suits && !keys->wild_slot[v]) {
+      if (suits && !keys->wild_slot[v]) {
         plain[v] = cards - 1;  // all but the one of the naturals' suit
         suited[v] = 1;
       } else {
@@ -52,9 +62,7 @@ void rank_fours(OddsTables* t, uint64_t first, uint64_t end) {
       }
     }
     // The set's own cards are not left; in one suit they are all of it.
-    for (int i = 0; i < 4; ++i)
-      --(several_suits ? plain : suited)[keys->slot[s[i]]];
-    uint32_t* counts = &t->held[4][r * HAND_RANKS];
+    for (int i = 0; i < 4; ++i) --suited[keys->slot[s[i]]];
     for (int c = 0; c < HAND_RANKS; ++c) counts[c] = 0;
     for (int v = 0; v < slots; ++v) {
       counts[row[2 * v]] += plain[v];
@@ -114,9 +122,17 @@ int odds_build_tables_from(OddsTables* t, const OddsRankKeys& keys,
     t->held[k].reserve(odds_choose(ODDS_MAX_DECK, k) * HAND_RANKS);
     t->held[k].resize(odds_choose(n, k) * HAND_RANKS);
   }
-  odds_share_work(
-      threads, odds_choose(n, 4), FOURS_RUN,
-      [t](int, uint64_t first, uint64_t end) { rank_fours(t, first, end); });
+  const int slots = n > ODDS_JOKER ? ODDS_SLOTS : ODDS_SLOTS - 1;
+  const size_t rows = keys.rows.size() / ODDS_ROW_SIZE;
+  std::vector<uint32_t> plain_counts(rows * HAND_RANKS, 0);
+  for (size_t r = 0; r < rows; ++r)
+    for (int v = 0; v < slots; ++v)
+      plain_counts[r * HAND_RANKS + keys.rows[r * ODDS_ROW_SIZE + 2 * v]] +=
+          keys.slot_cards[v];
+  odds_share_work(threads, odds_choose(n, 4), FOURS_RUN,
+                  [t, &plain_counts](int, uint64_t first, uint64_t end) {
+                    rank_fours(t, plain_counts.data(), first, end);
+                  });
   for (int k = 3; k >= 0; --k)
     odds_share_work(threads, odds_choose(n, k), SMALLER_RUN,
                     [t, k](int, uint64_t first, uint64_t end) {
