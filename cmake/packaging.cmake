@@ -1,5 +1,5 @@
 # Installation and the Debian package: where `cmake --install` puts the
-# door, the odds analyzer, the manual page, the setup guides and the example
+# door, the odds analyzer, the records tool, the manual pages, the setup guides and the example
 # files, and the settings `cpack -G DEB` builds the package with.  The
 # targets themselves are defined by the top-level CMakeLists.txt.
 
@@ -15,10 +15,11 @@ install(TARGETS holddraw RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET holddraw-odds)
   install(TARGETS holddraw-odds RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+install(TARGETS holddraw-records RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual pages, compressed the way Debian keeps them (no name or time
 # stamp in the gzip header, so the package builds the same twice).
-set(holddraw_man_pages holddraw)
+set(holddraw_man_pages holddraw holddraw-records)
 if(TARGET holddraw-odds)
   list(APPEND holddraw_man_pages holddraw-odds)
 endif()
@@ -101,5 +102,9 @@ if(TARGET holddraw-odds)
 The odds analyzer holddraw-odds prints the exact long-run return of each\n\
 game style under best play.")
 endif()
+string(APPEND holddraw_description "\n\
+The records tool holddraw-records shows the score tables as text or JSON,\n\
+takes a caller out of them, starts the month again and rewrites the\n\
+bulletins, safely while nodes play.")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${holddraw_description}")
 include(CPack)
