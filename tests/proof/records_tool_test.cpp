@@ -71,7 +71,8 @@ std::vector<std::pair<std::string, int32_t>> places(const GameData& d,
     const char* name = best ? d.top_name[i] : d.worst_name[i];
     if (name[0] != 0)
       out.push_back({proof::field(name, SCORE_NAME_SIZE),
-                     best ? d.top_profit[i] : d.worst_profit[i]});
+                     static_cast<int32_t>(proof::num(
+                         best ? d.top_profit[i] : d.worst_profit[i]))});
   }
   std::sort(out.begin(), out.end());
   return out;
