@@ -184,9 +184,16 @@ void play_round(int round, Figures* figures) {
   EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
   EXPECT_EQ(page.find(CHEAT), std::string::npos);
-  for (const char* name : {"HOLDDRAW.DAT.tmp", "HOLDDRAW.ASC.tmp",
-                           "scores.html.tmp", "HOLDDRAW.LOG"})
-    EXPECT_FALSE(proof::file_exists(shared.file(name))) << name;
+  EXPECT_FALSE(proof::file_exists(shared.file("HOLDDRAW.LOG")));
+  // No temporary file is left behind by a door or the tool.
+  DIR* dir = opendir(shared.path().c_str());
+  ASSERT_NE(dir, nullptr);
+  while (struct dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    EXPECT_FALSE(name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+        << name;
+  }
+  closedir(dir);
 }
 
 TEST(RecordsTool, RemovingWhileDoorsSaveLosesNoUpdate) {
