@@ -113,6 +113,19 @@ static void find_bbs_file(char* path) {
     std::snprintf(path, SETTINGS_PATH_LEN, "%s", found);
 }
 
+// The deal's numbers: the secure source unless DEAL CLASSIC (or --deal
+// classic, which like --deal secure wins over the configuration) asks for
+// the generator seeded from the clock's low 16 bits, as older versions
+// dealt.
+static void choose_deal() {
+  if (command_line.deal != DEAL_FROM_CONFIG)
+    settings.classic_deal = command_line.deal == DEAL_CHOICE_CLASSIC;
+  if (settings.classic_deal)
+    seed_random((uint16_t)(clock_now() & 0xFFFF));
+  else
+    use_secure_random();
+}
+
 int format_status_banner(char* out, size_t out_len) {
   // Formatted in full first (the identity texts fit 200 bytes with room to
   // spare), then cut to the field, so the cut is plain to see.
@@ -156,7 +169,7 @@ void door_main() {
   if (!settings.no_exitinfo) find_bbs_file(settings.exitinfo_path);
   play_state.wager = (uint16_t)play_state.min_bet;
   play_state.default_wager = (uint16_t)play_state.min_bet;
-  seed_random((uint16_t)(clock_now() & 0xFFFF));
+  choose_deal();
 
   if (read_dorinfo(settings.dorinfo_path, &user_info) != 0)
     log_error(LOG_FATAL, settings.log_path, "Can't Open DORINFO file %s. (%s)",

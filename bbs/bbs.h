@@ -60,6 +60,7 @@ struct DoorSettings {
   uint8_t no_exitinfo;  // EXITINFO_FILE NONE: no exit record, no event
   char moduser_path[SETTINGS_PATH_LEN];     // MODUSER_FILE, empty for none
   char html_score_path[SETTINGS_PATH_LEN];  // empty: no web page
+  uint8_t classic_deal;  // DEAL CLASSIC: the clock-seeded generator deals
 };
 
 // The one settings record of the run: the defaults above until

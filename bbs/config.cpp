@@ -1,7 +1,8 @@
 // The configuration file: the key list, the line reader and the checks
-// that fill the door's settings, the bet bounds, fake play and the exit
-// record layout.  Every refusal ends the run through the door kit's error
-// log; what the settings mean is up to their users.
+// that fill the door's settings, the bet bounds, fake play, the deal's
+// random source and the exit record layout.  Every refusal ends the run
+// through the door kit's error log; what the settings mean is up to their
+// users.
 #include <cstring>
 
 #include "app/app.h"
@@ -13,8 +14,19 @@ namespace {
 
 // The settings before configuration: the run starts with them.
 const DoorSettings default_settings = {
-    "HOLDDRAW.CFG", "",        "", "", "", "HOLDDRAW.ANS", "HOLDDRAW.ASC",
-    "HOLDDRAW.LOG", BANK_NONE, 0,  "", "",
+    "HOLDDRAW.CFG",
+    "",
+    "",
+    "",
+    "",
+    "HOLDDRAW.ANS",
+    "HOLDDRAW.ASC",
+    "HOLDDRAW.LOG",
+    BANK_NONE,
+    0,
+    "",
+    "",
+    0,
 };
 
 }  // namespace
@@ -43,6 +55,7 @@ enum ConfigKey {
   KEY_FAKE_PLAY,
   KEY_MODUSER_FILE,
   KEY_HTML_SCORE_FILE,
+  KEY_DEAL,
   KEY_COUNT
 };
 
@@ -58,7 +71,7 @@ const KeySpec key_table[KEY_COUNT] = {
     {"BANK_TYPE", CFG_STRING},       {"BANK_PATH", CFG_STRING},
     {"MINIMUM_BET", CFG_NUMBER},     {"MAXIMUM_BET", CFG_NUMBER},
     {"FAKE_PLAY", CFG_STRING},       {"MODUSER_FILE", CFG_STRING},
-    {"HTML_SCORE_FILE", CFG_STRING},
+    {"HTML_SCORE_FILE", CFG_STRING}, {"DEAL", CFG_STRING},
 };
 
 // The list's store: allocated once, lives to the end of the run.
@@ -330,6 +343,9 @@ void read_configuration() {
     settings.bank_type = BANK_NONE;
 
   if (same_word(fake_play, "OFF")) play_state.fake_allowed = 0;
+  // Only the word CLASSIC brings back the predictable generator; anything
+  // else (a typing error too) keeps the secure deal.
+  settings.classic_deal = same_word(entry[KEY_DEAL]->text, "CLASSIC");
 
   end_with_slash(settings.door_path);
   end_with_slash(settings.bank_path);

@@ -99,7 +99,7 @@ void write_door_files(const std::string& dir, int minutes,
   write_file(dir + "/HOLDDRAW.CFG",
              "DORINFO_FILE DORINFO1.DEF\nEXITINFO_FILE EXITINFO.BBS\n"
              "BBS_VERSION 1\nBANK_TYPE NONE\nMINIMUM_BET 1\n"
-             "MAXIMUM_BET 10\nFAKE_PLAY ON\n" +
+             "MAXIMUM_BET 10\nFAKE_PLAY ON\nDEAL CLASSIC\n" +
                  (shared.empty() ? std::string("DOOR_PATH .\n") : shared));
   const char* lines[] = {"Bench BBS",        "Bench", "Sysop", "COM1",
                          "38400 BAUD,N,8,1", "0",     "Bench", "Caller",

@@ -1,7 +1,8 @@
 // The door's command line: the configuration path, the choice of the
 // caller's line and its protocol, the sysop's terminal, the caller's
-// character set and the BBS files named over the configuration's.  What the
-// door does with them is for the other layers.
+// character set, the BBS files named over the configuration's and the
+// deal's random source.  What the door does with them is for the other
+// layers.
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,8 @@ const OptionInfo options[] = {
     {"--drop-file", VALUE, " PATH", "drop file (over DORINFO_FILE)"},
     {"--exit-file", VALUE, " PATH|NONE", "exit record (over EXITINFO_FILE)"},
     {"--moduser-file", VALUE, " PATH", "time change file (over MODUSER_FILE)"},
+    {"--deal", VALUE, " secure|classic",
+     "the deal's numbers (default: DEAL in the configuration)"},
     {"--help", NO_VALUE, "", "show this help and exit"},
     {"--version", NO_VALUE, "", "show the version and exit"},
 };
@@ -85,6 +88,21 @@ int parse_endpoint(const char* text, int host_optional, long lo_port) {
   return parse_number(port, lo_port, 65535, &command_line.port);
 }
 
+// A value that must be one of two words: *out takes the word's setting;
+// 1 for any other value.
+template <typename Setting>
+int one_of(const char* value, const char* word1, Setting setting1,
+           const char* word2, Setting setting2, Setting* out) {
+  if (!std::strcmp(value, word1)) {
+    *out = setting1;
+  } else if (!std::strcmp(value, word2)) {
+    *out = setting2;
+  } else {
+    return 1;
+  }
+  return 0;
+}
+
 int set_link(LinkKind kind) {
   if (command_line.link != LINK_AUTO) return 1;  // one line only
   command_line.link = kind;
@@ -110,24 +128,12 @@ int apply(const char* name, const char* value) {
                       sizeof command_line.serial_device, value);
   }
   if (!std::strcmp(name, "--telnet")) {
-    if (!std::strcmp(value, "on")) {
-      command_line.telnet = TELNET_ON;
-    } else if (!std::strcmp(value, "off")) {
-      command_line.telnet = TELNET_OFF;
-    } else {
-      return 1;
-    }
-    return 0;
+    return one_of(value, "on", TELNET_ON, "off", TELNET_OFF,
+                  &command_line.telnet);
   }
   if (!std::strcmp(name, "--caller-charset")) {
-    if (!std::strcmp(value, "cp437")) {
-      command_line.charset = CHARSET_CP437;
-    } else if (!std::strcmp(value, "utf8")) {
-      command_line.charset = CHARSET_UTF8;
-    } else {
-      return 1;
-    }
-    return 0;
+    return one_of(value, "cp437", CHARSET_CP437, "utf8", CHARSET_UTF8,
+                  &command_line.charset);
   }
   if (!std::strcmp(name, "--sysop-tty")) {
     return copy_field(command_line.sysop_tty, sizeof command_line.sysop_tty,
@@ -144,6 +150,10 @@ int apply(const char* name, const char* value) {
   if (!std::strcmp(name, "--moduser-file")) {
     return copy_field(command_line.moduser_file,
                       sizeof command_line.moduser_file, value);
+  }
+  if (!std::strcmp(name, "--deal")) {
+    return one_of(value, "classic", DEAL_CHOICE_CLASSIC, "secure",
+                  DEAL_CHOICE_SECURE, &command_line.deal);
   }
   if (!std::strcmp(name, "--no-sysop-console")) {
     command_line.no_sysop_console = 1;
@@ -167,6 +177,7 @@ void command_line_reset() {
   command_line.socket_fd = -1;
   command_line.telnet = TELNET_DEFAULT;
   command_line.charset = CHARSET_CP437;
+  command_line.deal = DEAL_FROM_CONFIG;
 }
 
 int command_line_telnet(LinkKind kind) {

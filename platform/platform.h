@@ -25,6 +25,13 @@ enum LinkKind : uint8_t {
 
 enum TelnetMode : uint8_t { TELNET_DEFAULT = 0, TELNET_ON, TELNET_OFF };
 enum CallerCharset : uint8_t { CHARSET_CP437 = 0, CHARSET_UTF8 };
+// --deal: left to the configuration, the clock-seeded generator, or the
+// secure source.
+enum DealChoice : uint8_t {
+  DEAL_FROM_CONFIG = 0,
+  DEAL_CHOICE_CLASSIC,
+  DEAL_CHOICE_SECURE
+};
 
 struct CommandLine {
   char config_path[256];  // empty when not given
@@ -41,6 +48,7 @@ struct CommandLine {
   char drop_file[256];       // --drop-file PATH, empty when not given
   char exit_file[256];       // --exit-file PATH or NONE
   char moduser_file[256];    // --moduser-file PATH
+  DealChoice deal;           // --deal
 };
 
 extern CommandLine command_line;
@@ -480,6 +488,12 @@ int directory_exists(const char* path);
 // with the directory, into found.  0 when found, 1 when none or several
 // match (or the directory cannot be read).
 int find_name_any_case(const char* path, char* found, size_t found_len);
+
+/* random.cpp: the secure random source */
+
+// Fills out with n bytes from the operating system's secure random source
+// (getrandom), waiting out interruptions.  0, or 1 with the reason.
+int secure_random_fill(uint8_t* out, size_t n, char* reason, size_t reason_len);
 
 /* exit.cpp: the end of the process */
 

@@ -1,6 +1,10 @@
-// Cards and the deck: the program's one deck, the deck's random-number
-// generator, the fixed build order of each game type's deck and the
+// Cards and the deck: the program's one deck, the numbers the shuffle
+// draws (the secure source's pool, or the clock-seeded generator of DEAL
+// CLASSIC), the fixed build order of each game type's deck and the
 // shuffle.  Dealing (taking positions from 0 on) is left to the hand.
+#include "bbs/bbs.h"
+#include "door/door.h"
+#include "platform/platform.h"
 #include "poker/poker.h"
 
 Deck game_deck;
@@ -8,6 +12,36 @@ Deck game_deck;
 namespace {
 
 uint32_t rng_state;
+// Until a seed is given the numbers come from the secure source.
+bool seeded;
+
+// Bytes read ahead from the secure source: one read serves many hands.
+uint8_t pool[SECURE_POOL_BYTES];
+size_t pool_used = SECURE_POOL_BYTES;
+uint64_t pool_reads;
+
+// The secure source failing is no reason to deal predictable cards: the
+// caller's minutes go back to the BBS and the run ends as a fatal error.
+[[noreturn]] void secure_source_failed(const char* reason) {
+  write_exitinfo(settings.exitinfo_path);
+  log_error(LOG_FATAL, settings.log_path, "Secure random source failed: %s",
+            reason);
+}
+
+// Two bytes of the pool as a number from 0 to 32767, the range of the
+// seeded generator: every number equally likely.
+int next_secure() {
+  if (pool_used + 2 > SECURE_POOL_BYTES) {
+    char reason[120] = "";
+    if (secure_random_fill(pool, SECURE_POOL_BYTES, reason, sizeof reason))
+      secure_source_failed(reason);
+    pool_used = 0;
+    ++pool_reads;
+  }
+  int n = pool[pool_used] | (pool[pool_used + 1] << 8);
+  pool_used += 2;
+  return n & 0x7fff;
+}
 
 // A deck the shuffle can work on: a count that fits its slots and a real
 // card at every position in use.  A position without a card would make the
@@ -24,9 +58,20 @@ bool deck_usable(const Deck* deck) {
 
 void seed_random(uint16_t seed) {
   rng_state = seed;
+  seeded = true;
+}
+
+void use_secure_random() {
+  seeded = false;
+  pool_used = SECURE_POOL_BYTES;  // nothing read before is used again
+}
+
+uint64_t secure_pool_reads() {
+  return pool_reads;
 }
 
 int next_random() {
+  if (!seeded) return next_secure();
   rng_state = rng_state * 22695477u + 1u;
   return static_cast<int>((rng_state >> 16) & 0x7fffu);
 }

@@ -165,6 +165,9 @@ void play_hand() {
   show_prompt(PROMPT_CLEAR);
   if (refuse_short_time()) return;
 
+  // Shuffled before the wager is taken: should the random source fail,
+  // the caller's minutes go back to the BBS without it.
+  shuffle_deck(&game_deck, play_state.game_type);
   // The wager counts against the session from the deal on, as it does
   // against the caller's time: a run that ends inside the hand enters the
   // tables with it lost.
@@ -172,7 +175,6 @@ void play_hand() {
   play_state.session_profit -= (int32_t)play_state.wager;
   if (!play_state.fake_mode) adjust_time_left(-60 * (int32_t)play_state.wager);
   show_time_left();
-  shuffle_deck(&game_deck, play_state.game_type);
   for (int p = 1; p <= 5; p++) {
     deal_into(current.hand, p);
     draw_hand_card(p);

@@ -4,9 +4,10 @@
 // through the door kit (door/door.h); the play settings live in app/app.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-/* cards.cpp: cards, the deck, the random-number generator and the shuffle */
+/* cards.cpp: cards, the deck, the shuffle's numbers and the shuffle */
 
 // Card values.  0 marks a taken position inside the shuffle, never dealt.
 constexpr uint8_t VALUE_NONE = 0;
@@ -54,10 +55,24 @@ static_assert(sizeof(Deck) == 110);
 // its count to 0 before a session so the first hand builds it afresh.
 extern Deck game_deck;
 
-// Sets the generator's 32-bit state to seed (upper 16 bits 0).
+// The shuffle's numbers come from the operating system's secure source
+// (the default: no caller can work out the cards from anything he sees)
+// or, once seeded, from the classic generator, whose deals the seed fixes
+// (DEAL CLASSIC, the odds tool's simulations and the tests).
+//
+// Sets the generator's 32-bit state to seed (upper 16 bits 0) and deals
+// from it from now on.
 void seed_random(uint16_t seed);
-// Next number from 0 to 32767.
+// Deals from the secure source again, from freshly read bytes.
+void use_secure_random();
+// Next number from 0 to 32767.  From the secure source two bytes of a
+// pool read ahead make one number; when reading fails the caller's
+// minutes are written back and the run ends through log_error.
 int next_random();
+// Bytes the pool reads at once (about 18 hands' worth) and the reads made
+// so far.
+constexpr size_t SECURE_POOL_BYTES = 65536;
+uint64_t secure_pool_reads();
 // The generator's state (tests and the odds tool's simulations).
 uint32_t random_state();
 // Fills the deck in its fixed order for the game type and sets its count.

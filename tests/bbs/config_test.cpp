@@ -30,12 +30,13 @@ std::string report_settings() {
   std::snprintf(
       text, sizeof text,
       "dor=%s|exit=%s|none=%d|ver=%d|door=%s|ansi=%s|ascii=%s|bank=%s|"
-      "type=%d|bet=%d-%d|fake=%d|mod=%s|html=%s|",
+      "type=%d|bet=%d-%d|fake=%d|mod=%s|html=%s|classic=%d|",
       settings.dorinfo_path, settings.exitinfo_path, settings.no_exitinfo,
       door_ctl(DOOR_CTL_QUERY, CTL_BBS_TYPE), settings.door_path,
       settings.ansi_score_path, settings.ascii_score_path, settings.bank_path,
       settings.bank_type, play_state.min_bet, play_state.max_bet,
-      play_state.fake_allowed, settings.moduser_path, settings.html_score_path);
+      play_state.fake_allowed, settings.moduser_path, settings.html_score_path,
+      settings.classic_deal);
   return text;
 }
 
@@ -82,7 +83,7 @@ const ConfigCase config_cases[] = {
      nullptr,
      {"dor=DORINFO1.DEF", "exit=EXITINFO.BBS", "none=0", "ver=172",
       "door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "bank=./",
-      "type=0", "bet=1-10", "fake=1", "mod=", "html="}},
+      "type=0", "bet=1-10", "fake=1", "mod=", "html=", "classic=0"}},
     {"web page",
      BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
      nullptr,
@@ -149,6 +150,11 @@ const ConfigCase config_cases[] = {
      {"type=0"}},
     {"fake off", BASE + "FAKE_PLAY off\r\n", nullptr, {"fake=0"}},
     {"fake other word", BASE + "FAKE_PLAY no\r\n", nullptr, {"fake=1"}},
+    {"classic deal", BASE + "deal Classic\r\n", nullptr, {"classic=1"}},
+    {"deal other word keeps the secure source",
+     BASE + "DEAL CLASSIK\r\n",
+     nullptr,
+     {"classic=0"}},
     {"inner and trailing spaces kept",
      BASE + "ANSI_SCORE_FILE  my scores.ans \r\nASCII_SCORE_FILE\r\n",
      nullptr,

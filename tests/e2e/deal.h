@@ -5,12 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "e2e/door_run.h"
 #include "poker/poker.h"
 
 namespace e2e {
+
+// What each category pays, in wagers, by game style (rows Draw Poker,
+// Double Up, Wild Poker, Deuces Wild), written out here rather than taken
+// from the door, so that a payout fault shows.  Columns: nothing, jacks
+// or better, two pair, three of a kind, straight, flush, full house, four
+// of a kind, straight flush, five of a kind, royal flush with a wild card,
+// four deuces, royal flush.
+constexpr int PAYS[4][13] = {
+    {0, 1, 2, 3, 4, 5, 6, 25, 50, 0, 0, 0, 250},
+    {0, 1, 2, 3, 4, 5, 6, 25, 50, 0, 0, 0, 250},
+    {0, 0, 1, 2, 3, 5, 6, 25, 50, 100, 0, 0, 500},
+    {0, 0, 0, 1, 2, 2, 3, 4, 10, 15, 25, 200, 250},
+};
 
 // A hand as the door plays it: the five dealt cards, and the final cards
 // after replacing the unheld ones (bit p-1 of held set: card p kept).
@@ -121,6 +135,30 @@ inline std::string screen_hand(const Screen& s) {
   for (int p = 1; p <= 5; p++)
     out += (p > 1 ? " " : "") + card_on_screen(s, 13 * p - 4);
   return out;
+}
+
+// The card a picture shows ("A H", "10D", "JO "), as the deck of the game
+// type holds it (a two of Deuces Wild is value 15).  False for anything
+// that is no card of that deck.
+inline bool parse_card(const std::string& shown, uint16_t game, Card* out) {
+  if (shown.size() != 3) return false;
+  static const char* const labels[] = {"A ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ",
+                                       "8 ", "9 ", "10", "J ", "Q ", "K "};
+  const std::string label = shown.substr(0, 2);
+  if (label == "JO" && shown[2] == ' ' && game == GAME_WILD_POKER) {
+    *out = {VALUE_JOKER, SUIT_JOKER};
+    return true;
+  }
+  static const char suits[] = "HDSC";
+  const char* suit = std::strchr(suits, shown[2]);
+  if (shown[2] == '\0' || suit == nullptr) return false;
+  for (uint8_t v = 1; v <= 13; v++) {
+    if (label != labels[v - 1]) continue;
+    uint8_t stored = v == 2 && game == GAME_DEUCES_WILD ? VALUE_WILD_DEUCE : v;
+    *out = {stored, static_cast<uint8_t>(suit - suits + 1)};
+    return true;
+  }
+  return false;
 }
 
 // The hold keys for a pattern, e.g. "13" for cards 1 and 3.

@@ -1,7 +1,8 @@
 // Runs the built door as a BBS would: a scratch directory with its
 // configuration, drop file and exit record, the caller on pipes (standard
 // input and output), an optional sysop terminal on a pty, and the start
-// time frozen with libfaketime so that the deck's seed is known.  Both
+// time frozen with libfaketime so that, under DEAL CLASSIC, the deck's
+// seed is known.  Both
 // screens are rebuilt by libvterm so that tests read rows and colours.
 #pragma once
 
@@ -42,6 +43,8 @@ constexpr char MENU_PROMPT[] = "Please choose an option : ";
 constexpr char SESSION_PROMPT[] =
     "(P)lay, (C)hange Bet, (S)cores, (T)Stats, (O)dds, (Q)uit : ";
 constexpr char HOLD_PROMPT[] = "(1-5) Hold Card, (D)raw : ";
+constexpr char DOUBLE_QUESTION[] =
+    "Would You like to try and Double your winnings [y/N]";
 
 // A text without its leading and trailing spaces.
 inline std::string strip(std::string s) {
@@ -64,6 +67,9 @@ struct DoorFiles {
   int min_bet = 1;
   int max_bet = 10;
   bool fake_play = true;  // FAKE_PLAY OFF when false
+  // DEAL CLASSIC: the deck seeded from the frozen start time, so the test
+  // knows the cards; false leaves the door's default, the secure source.
+  bool classic_deal = true;
   std::string first = "Test";
   std::string last = "Caller";
 };
@@ -188,8 +194,8 @@ inline int64_t utc_time(int year, int month, int day, int hour, int minute,
   return static_cast<int64_t>(timegm(&t));
 }
 
-// The first instant at or after `from` whose low 16 bits are `seed`: the
-// door seeds its deck with them.
+// The first instant at or after `from` whose low 16 bits are `seed`: under
+// DEAL CLASSIC the door seeds its deck with them.
 inline int64_t time_for_seed(int64_t from, uint16_t seed) {
   int64_t t = from - (from & 0xFFFF) + seed;
   if (t < from) t += 0x10000;
@@ -235,6 +241,9 @@ class DoorRun {
     socket_target_ = fd;
     serial_ = true;
   }
+  // A shared library preloaded into the door after libfaketime (a stand-in
+  // for a system call the test makes fail).
+  void preload(const std::string& library) { preload_ = library; }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   int64_t start_time() const { return start_time_; }
   uint16_t seed() const { return static_cast<uint16_t>(start_time_ & 0xFFFF); }
@@ -274,6 +283,7 @@ class DoorRun {
     cfg += "MINIMUM_BET " + std::to_string(f.min_bet) + "\n";
     cfg += "MAXIMUM_BET " + std::to_string(f.max_bet) + "\n";
     cfg += std::string("FAKE_PLAY ") + (f.fake_play ? "ON" : "OFF") + "\n";
+    if (f.classic_deal) cfg += "DEAL CLASSIC\n";
     write_file("HOLDDRAW.CFG", cfg);
 
     std::string drop;
@@ -375,7 +385,9 @@ class DoorRun {
       std::string ft = frozen_time_text();
       setenv("FAKETIME", ft.c_str(), 1);
       setenv("DONT_FAKE_MONOTONIC", "1", 1);
-      setenv("LD_PRELOAD", FAKETIME_LIB, 1);
+      std::string preload = FAKETIME_LIB;
+      if (!preload_.empty()) preload += ":" + preload_;
+      setenv("LD_PRELOAD", preload.c_str(), 1);
       setenv("TZ", "UTC", 1);
       std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
       asan +=
@@ -559,6 +571,7 @@ class DoorRun {
   int sysop_slave_ = -1;
   int socket_target_ = -1;
   bool serial_ = false;
+  std::string preload_;
   int stdio_in_ = -1;
   int stdio_out_ = -1;
   std::string output_;

@@ -17,6 +17,7 @@ namespace {
 using e2e::DeckModel;
 using e2e::DoorFiles;
 using e2e::DoorRun;
+using e2e::DOUBLE_QUESTION;
 using e2e::HOLD_PROMPT;
 using e2e::MENU_PROMPT;
 using e2e::PlayedHand;
@@ -24,8 +25,6 @@ using e2e::SESSION_PROMPT;
 using e2e::strip;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
-const char DOUBLE_QUESTION[] =
-    "Would You like to try and Double your winnings [y/N]";
 
 int minutes_shown(const e2e::Screen& s) {
   return std::atoi(strip(s.span(3, 38, 46)).c_str());

@@ -40,6 +40,7 @@ TEST(CommandLine, Defaults) {
   EXPECT_EQ(command_line.charset, CHARSET_CP437);
   EXPECT_EQ(command_line.no_sysop_console, 0);
   EXPECT_EQ(command_line.sysop_tty[0], '\0');
+  EXPECT_EQ(command_line.deal, DEAL_FROM_CONFIG);
 }
 
 TEST(CommandLine, GoodLines) {
@@ -82,9 +83,9 @@ TEST(CommandLine, GoodLines) {
 }
 
 TEST(CommandLine, OtherOptions) {
-  Parsed p =
-      parse({"--serial", "/dev/ttyS1", "--telnet=on", "--caller-charset",
-             "utf8", "--sysop-tty=/dev/pts/9", "--no-sysop-console", "X.CFG"});
+  Parsed p = parse({"--serial", "/dev/ttyS1", "--telnet=on", "--caller-charset",
+                    "utf8", "--sysop-tty=/dev/pts/9", "--no-sysop-console",
+                    "X.CFG", "--deal", "classic"});
   ASSERT_EQ(p.rc, 0) << p.err;
   EXPECT_EQ(command_line.link, LINK_SERIAL);
   EXPECT_STREQ(command_line.serial_device, "/dev/ttyS1");
@@ -93,6 +94,7 @@ TEST(CommandLine, OtherOptions) {
   EXPECT_STREQ(command_line.sysop_tty, "/dev/pts/9");
   EXPECT_EQ(command_line.no_sysop_console, 1);
   EXPECT_STREQ(command_line.config_path, "X.CFG");
+  EXPECT_EQ(command_line.deal, DEAL_CHOICE_CLASSIC);
   EXPECT_STREQ(command_line.drop_file, "");
   EXPECT_STREQ(command_line.exit_file, "");
   EXPECT_STREQ(command_line.moduser_file, "");
@@ -103,10 +105,11 @@ TEST(CommandLine, OtherOptions) {
   EXPECT_STREQ(command_line.exit_file, "NONE");
   EXPECT_STREQ(command_line.moduser_file, "/n1/MODUSER.DAT");
   EXPECT_EQ(command_line.link, LINK_STDIO);
-  p = parse({"--telnet", "off", "--caller-charset=cp437"});
+  p = parse({"--telnet", "off", "--caller-charset=cp437", "--deal=secure"});
   ASSERT_EQ(p.rc, 0);
   EXPECT_EQ(command_line.telnet, TELNET_OFF);
   EXPECT_EQ(command_line.charset, CHARSET_CP437);
+  EXPECT_EQ(command_line.deal, DEAL_CHOICE_SECURE);
 }
 
 TEST(CommandLine, BadLines) {
@@ -127,6 +130,8 @@ TEST(CommandLine, BadLines) {
       {"--telnet", "yes"},
       {"--telnet"},
       {"--caller-charset", "latin1"},
+      {"--deal", "Classic"},
+      {"--deal"},
       {"--sysop-tty="},
       {"--serial"},
       {"--stdio=1"},

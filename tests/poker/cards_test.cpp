@@ -1,7 +1,9 @@
-// The deck's random-number generator, the build order of each game type's
-// deck and the shuffle, checked against known sequences.
+// The shuffle's numbers (the seeded generator against known sequences,
+// the secure source's range and pool), the build order of each game
+// type's deck and the shuffle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -36,6 +38,45 @@ TEST(Random, SeedClearsTheUpperHalfAndResultsStayIn15Bits) {
   }
   seed_random(7);
   EXPECT_EQ(random_state(), 7u);
+}
+
+TEST(Random, SecureSourceCoversTheRangeAndLeavesTheGeneratorAlone) {
+  seed_random(7);
+  use_secure_random();
+  long sum = 0;
+  int low = 32767, high = 0, odd = 0;
+  const int n = 100000;
+  for (int i = 0; i < n; ++i) {
+    const int r = next_random();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+    sum += r;
+    low = std::min(low, r);
+    high = std::max(high, r);
+    odd += r & 1;
+  }
+  // Bounds far beyond chance (the mean's standard error is about 30).
+  EXPECT_NEAR(static_cast<double>(sum) / n, 16383.5, 300);
+  EXPECT_LT(low, 100);
+  EXPECT_GT(high, 32667);
+  EXPECT_NEAR(odd, n / 2, 2000);
+  EXPECT_EQ(random_state(), 7u) << "the secure deal moved the seeded state";
+  seed_random(1);
+  EXPECT_EQ(next_random(), 346) << "seeding brings the generator back";
+}
+
+TEST(Random, OneSecureReadServesManyHands) {
+  use_secure_random();
+  const uint64_t before = secure_pool_reads();
+  Deck a{}, b{};
+  for (int hand = 0; hand < 10; ++hand) shuffle_deck(&a, GAME_DRAW_POKER);
+  EXPECT_EQ(secure_pool_reads() - before, 1u);
+  // Another run of the same hands deals another order.
+  use_secure_random();
+  for (int hand = 0; hand < 10; ++hand) shuffle_deck(&b, GAME_DRAW_POKER);
+  EXPECT_NE(std::memcmp(a.values, b.values, 52) == 0 &&
+                std::memcmp(a.suits, b.suits, 52) == 0,
+            true);
 }
 
 TEST(Deck, BuildLayouts) {

@@ -32,11 +32,10 @@ namespace proof {
 // writes to its closed line fail instead of raising SIGPIPE.
 inline const bool sigpipe_ignored = (signal(SIGPIPE, SIG_IGN), true);
 
+using e2e::DOUBLE_QUESTION;
 using e2e::HOLD_PROMPT;
 using e2e::MENU_PROMPT;
 using e2e::SESSION_PROMPT;
-constexpr char DOUBLE_QUESTION[] =
-    "Would You like to try and Double your winnings [y/N]";
 
 // HOLDDRAW_PROOF_SCALE multiplies the rounds and repetitions (1 when not
 // set); the "long" runs use it, the default run keeps to seconds.
@@ -96,6 +95,7 @@ inline std::string node_config(const std::string& shared, int min_bet,
   cfg += "MINIMUM_BET " + std::to_string(min_bet) + "\n";
   cfg += "MAXIMUM_BET " + std::to_string(max_bet) + "\n";
   cfg += "FAKE_PLAY ON\n";
+  cfg += "DEAL CLASSIC\n";  // the hands are planned from the start time
   cfg += extra;
   return cfg;
 }
