@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -202,6 +203,18 @@ inline int64_t time_for_seed(int64_t from, uint16_t seed) {
   return t;
 }
 
+// The process id of the door a DoorRun started in dir and has not yet
+// reaped, or -1: kept by the runner as it starts the door, never looked
+// for among the machine's processes.
+inline std::map<std::string, pid_t>& started_doors() {
+  static std::map<std::string, pid_t> doors;
+  return doors;
+}
+inline pid_t started_door(const std::string& dir) {
+  auto at = started_doors().find(dir);
+  return at == started_doors().end() ? -1 : at->second;
+}
+
 class DoorRun {
  public:
   // A scratch directory and a run whose clock stands still at start_time
@@ -217,6 +230,7 @@ class DoorRun {
       waitpid(pid_, nullptr, 0);
       forget_faketime(pid_);
     }
+    started_doors().erase(dir_);
     close_fd(to_door_);
     close_fd(from_door_);
     close_fd(sysop_master_);
@@ -399,6 +413,7 @@ class DoorRun {
       execv(argv[0], argv.data());
       _exit(98);
     }
+    started_doors()[dir_] = pid_;
     close(in_pipe[0]);
     close(out_pipe[1]);
     // The test keeps the terminal's slave side open as well, so that its
@@ -486,6 +501,7 @@ class DoorRun {
           pid_t r = waitpid(pid_, &status, WNOHANG);
           if (r != pid_) return false;
           forget_faketime(pid_);
+          started_doors().erase(dir_);
           pid_ = -1;
           code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
           return true;
@@ -495,6 +511,9 @@ class DoorRun {
     return done ? code : -1;
   }
 
+  // The door's process id while it runs (-1 before the start and once it
+  // is reaped).
+  pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
   size_t mark() const { return output_.size(); }
   const Screen& screen() const { return *caller_; }

@@ -212,7 +212,7 @@ TEST(Hangups, EveryWayTheLineDropsEndsTheDoorAtOnceWithTheRightMinutes) {
       ASSERT_GE(minutes, 0) << d.run.screen().dump();
       d.settle(100);  // all the door had to say has arrived
       size_t before = d.mark();
-      pid_t pid = proof::door_pid(d.run.dir());
+      pid_t pid = d.run.pid();
       ASSERT_GT(pid, 0);
       auto at = std::chrono::steady_clock::now();
       switch (how) {

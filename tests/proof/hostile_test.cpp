@@ -90,7 +90,7 @@ TEST(Hostile, IgnoredBytesByTheMegabyteChangeNothing) {
       ASSERT_TRUE(run.send_wait(std::string(1, *k),
                                 k[1] ? proof::SESSION_PROMPT : p.ready));
     run.settle(100);
-    pid_t pid = proof::door_pid(run.dir());
+    pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
     // A first round lets the door's buffers reach their size.
     flood(run, noise(random, 64 * 1024));
@@ -189,7 +189,7 @@ TEST(Hostile, RandomBytesOfEveryKindNeitherCrashNorHang) {
     run.write_files(files);
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
     ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0));
-    pid_t pid = proof::door_pid(run.dir());
+    pid_t pid = run.pid();
     // Any byte but Q, so the caller wanders through every screen without
     // leaving; in bursts, with the door answering in between.
     for (int burst = 0; burst < 40; burst++) {

@@ -64,7 +64,7 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
         << "kill " << k << ": " << run.stderr_text() << run.screen().dump();
     ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT, 15000));
     ASSERT_TRUE(proof::play_hands(run, s));
-    pid_t pid = proof::door_pid(run.dir());
+    pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
     // The rest runs without waiting for the caller: Q ends the session
     // (its message, the save, the bulletins), x answers the message, Q and

@@ -4,12 +4,13 @@
 // shared record back.  Built on the end-to-end runner (e2e/door_run.h).
 #pragma once
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,10 +46,22 @@ inline int scale() {
   return n < 1 ? 1 : n;
 }
 
+// A file's bytes, as far as they can be read: a file that vanishes while
+// it is read (a /proc entry of a process that ends) gives what was read,
+// never an exception.
 inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buf[8192];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    bytes.append(buf, static_cast<size_t>(got));
+  }
+  close(fd);
+  return bytes;
 }
 inline bool file_exists(const std::string& path) {
   struct stat st;
@@ -161,33 +174,10 @@ inline bool read_record(const std::string& path, GameData* out) {
   return out->version == GAME_DATA_VERSION;
 }
 
-// The process id of the door a DoorRun started in dir: our child whose
-// working directory it is (the runner keeps the id to itself).
+// The process id of the door a DoorRun started in dir (while it runs),
+// as the runner kept it when it started the door.
 inline pid_t door_pid(const std::string& dir) {
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return -1;
-  pid_t found = -1;
-  while (struct dirent* e = readdir(proc)) {
-    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-    if (pid <= 0) continue;
-    std::string base = "/proc/" + std::string(e->d_name);
-    std::string stat = slurp(base + "/stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    int ppid = 0;
-    if (std::sscanf(stat.c_str() + close + 2, "%*c %d", &ppid) != 1) continue;
-    if (ppid != getpid()) continue;
-    char cwd[512];
-    ssize_t n = readlink((base + "/cwd").c_str(), cwd, sizeof cwd - 1);
-    if (n <= 0) continue;
-    cwd[n] = 0;
-    if (dir == cwd) {
-      found = pid;
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
+  return e2e::started_door(dir);
 }
 
 // The minutes-left field of a layout-1 exit record.
