@@ -154,7 +154,12 @@ void door_exit() {
   write_moduser(settings.moduser_path);
   if (exit_failed)
     log_error(LOG_FATAL, settings.log_path, "%s", exitinfo_error());
-  screen_reset();
+  // After a hang-up the message had no two seconds: the sysop reads it,
+  // and the minutes written back, on the screen the door leaves.
+  if (reason != nullptr && reason->slot == CTL_EXIT_CARRIER)
+    screen_keep();
+  else
+    screen_reset();
   fossil_deinit();
   platform_exit(1);
 }

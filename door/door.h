@@ -105,6 +105,10 @@ extern int status_bg;
 void status_init(const char* text, const char* title, int fg, int bg);
 void status_update();
 void screen_reset();
+// The end of a run whose reason had no time on screen: the local screen
+// stays as it stands (the message on the prompt row, the minutes on the
+// status line), moved up one row so the sysop's shell writes below it.
+void screen_keep();
 
 /* chat.cpp: the sysop chat */
 

@@ -13,6 +13,11 @@ char status_text[40];
 int status_fg;
 int status_bg;
 
+// The title as status_init was given it, for drawing it again at a new
+// screen width; 1 while the two rows stand on the local screen.
+static char status_title[200];
+static int status_shown;
+
 // Writes text at the console cursor, at most max bytes.
 static void put_text(const char* text, int max) {
   for (int i = 0; text[i] != '\0' && i < max; i++) {
@@ -48,26 +53,66 @@ static void draw_status_row() {
   put_text(line, console_width());
 }
 
+// The title row across the screen; the window is already the whole
+// screen.
+static void draw_title_row() {
+  int width = console_width();
+  console_gotoxy(1, 1);
+  console_set_bg(status_bg);
+  console_set_fg(status_fg);
+  for (int x = 0; x < width; x++) console_putc(' ');
+  console_gotoxy(1, 1);
+  // The title is shown as it stands: it is text, not a format.
+  put_text(center_text(width, "%s", status_title), width);
+}
+
+// The sysop's terminal took a new size: both rows are drawn for it, the
+// old status line's row joins the work window blank, and the work window,
+// colours and cursor are as before within the new bounds.
+static void status_refit(int old_width, int old_height) {
+  (void)old_width;
+  if (!status_shown) return;
+  console_set_scroll(0);
+  int fg = console_fg();
+  int bg = console_bg();
+  int x = console_wherex();
+  int y = console_wherey();
+  int width = console_width();
+  int height = console_height();
+  console_set_window(1, 1, width, height);
+  if (old_height < height) {
+    console_set_fg(7);
+    console_set_bg(0);
+    console_gotoxy(1, old_height);
+    console_clear_eol();
+  }
+  draw_title_row();
+  draw_status_row();
+  console_set_window(1, 2, width, height - 1);
+  console_set_fg(fg);
+  console_set_bg(bg);
+  if (y > height - 2) y = height - 2;
+  console_gotoxy(x, y);
+  console_set_scroll(1);
+}
+
 void status_init(const char* text, const char* title, int fg, int bg) {
   snprintf(status_text, sizeof(status_text), "%s", text);  // 39 at most
+  snprintf(status_title, sizeof(status_title), "%s", title);
   status_fg = fg;
   status_bg = bg;
   console_set_scroll(0);
   int width = console_width();
   int height = console_height();
   console_set_window(1, 1, width, height);
-  console_gotoxy(1, 1);
-  console_set_bg(bg);
-  console_set_fg(fg);
-  for (int x = 0; x < width; x++) console_putc(' ');
-  console_gotoxy(1, 1);
-  // The title is shown as it stands: it is text, not a format.
-  put_text(center_text(width, "%s", title), width);
+  draw_title_row();
   draw_status_row();
   console_set_window(1, 2, width, height - 1);
   console_set_fg(7);
   console_set_bg(0);
   console_set_scroll(1);
+  status_shown = 1;
+  console_set_resize_hook(status_refit);
 }
 
 void status_update() {
@@ -87,7 +132,20 @@ void status_update() {
   console_set_scroll(1);
 }
 
+void screen_keep() {
+  status_shown = 0;
+  console_set_window(1, 1, console_width(), console_height());
+  console_set_fg(7);
+  console_set_bg(0);
+  // One line up, as a newline on the last row moves it: whatever comes
+  // on the terminal next goes below the status line, not over it.
+  console_set_scroll(1);
+  console_gotoxy(1, console_height());
+  console_putc('\n');
+}
+
 void screen_reset() {
+  status_shown = 0;
   console_set_window(1, 1, console_width(), console_height());
   console_set_fg(7);
   console_set_bg(0);

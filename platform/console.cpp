@@ -82,6 +82,31 @@ void console_init(int width, int height) {
   }
 }
 
+void console_resize(int width, int height) {
+  ensure_ready();
+  width = clamp(width, 1, CONSOLE_MAX_WIDTH);
+  height = clamp(height, 1, CONSOLE_MAX_HEIGHT);
+  int keep_w = width < con.width ? width : con.width;
+  int keep_h = height < con.height ? height : con.height;
+  ConsoleCell b;
+  b.ch = ' ';
+  b.fg = 7;
+  b.bg = 0;
+  for (int row = 0; row < CONSOLE_MAX_HEIGHT; ++row) {
+    for (int col = 0; col < CONSOLE_MAX_WIDTH; ++col) {
+      if (row >= keep_h || col >= keep_w) con.cells[row][col] = b;
+    }
+  }
+  con.width = width;
+  con.height = height;
+  if (con.right > width) con.right = width;
+  if (con.bottom > height) con.bottom = height;
+  if (con.left > con.right) con.left = 1;
+  if (con.top > con.bottom) con.top = 1;
+  con.x = clamp(con.x, 1, con.right - con.left + 1);
+  con.y = clamp(con.y, 1, con.bottom - con.top + 1);
+}
+
 int console_width() {
   ensure_ready();
   return con.width;

@@ -282,6 +282,10 @@ enum { CONSOLE_MAX_WIDTH = 256, CONSOLE_MAX_HEIGHT = 128 };
 // (Re)creates an in-memory screen of width x height, cleared, full window,
 // light grey on black, cursor at 1,1, scrolling on.
 void console_init(int width, int height);
+// Gives the screen a new size: the cells inside both sizes stay, the new
+// ones are blank (light grey on black); the window and the cursor are
+// pulled inside the new bounds.
+void console_resize(int width, int height);
 int console_width();
 int console_height();
 // Window in absolute screen coordinates, 1-based, inclusive.
@@ -306,8 +310,13 @@ void console_putc(uint8_t byte);
 ConsoleCell console_cell(int x, int y);
 // Text of an absolute row from column 1 to the screen width, CP437.
 void console_row_text(int y, char* out, size_t out_len);
-// Draws what changed on the sysop's terminal, if one is attached.
+// Draws what changed on the sysop's terminal, if one is attached.  The
+// terminal's size is read each time: when it has changed the screen takes
+// the new size, hook(old_width, old_height) draws what depends on it, and
+// the whole screen is drawn again; below 80 x 24 the terminal shows one
+// line saying so, and nothing else until it is large enough again.
 void console_present();
+void console_set_resize_hook(void (*hook)(int old_width, int old_height));
 // Counts of BEL bytes written (tests).
 int console_bell_count();
 
@@ -332,6 +341,9 @@ int terminal_fd();
 // saying so has been written on it), 3 failed; reason[] says why.
 int sysop_console_open(int com_port, char* reason, size_t len);
 enum { SYSOP_MIN_WIDTH = 80, SYSOP_MIN_HEIGHT = 24 };
+// SIGWINCH: the sysop's terminal changed its size.  Only wakes the door's
+// wait, whose next drawing reads the new size.  Async-signal-safe.
+void terminal_note_resize(int sig);
 // Raw mode for a terminal the layer uses (the sysop's terminal, standard
 // input under --stdio): saves its settings for tty_restore_all.  Returns
 // 0, or 1 when fd is not a terminal.

@@ -48,6 +48,10 @@ void signals_install() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 
+  sa.sa_handler = terminal_note_resize;
+  sa.sa_flags = SA_RESTART;  // the wait's poll() still wakes for it
+  sigaction(SIGWINCH, &sa, nullptr);
+
   if (fatal_installed) return;
   fatal_installed = 1;
   struct sigaction fa;

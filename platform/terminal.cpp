@@ -31,13 +31,16 @@ struct Terminal {
   volatile sig_atomic_t attached;
   int width, height;  // the area drawn: console and terminal both
   int valid;          // drawn[] holds what the terminal shows
+  int too_small;      // the terminal shows the size notice instead
   int pen_x, pen_y;   // where the terminal's cursor stands, 0: unknown
   int pen_fg, pen_bg;
   int bells;
   ConsoleCell drawn[CONSOLE_MAX_HEIGHT][CONSOLE_MAX_WIDTH];
 };
 
-Terminal term = {-1, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, {}};
+Terminal term = {-1, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, {}};
+
+void (*resize_hook)(int old_width, int old_height) = nullptr;
 
 // PC colour number (0..7) to ANSI colour number.
 const int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -101,6 +104,44 @@ void size_of(int fd, int* w, int* h) {
   }
   *w = ws.ws_col;
   *h = ws.ws_row;
+}
+
+// The one line for a terminal too small for the door, cut to its width.
+void small_notice(char* out, size_t len, int w, int h) {
+  std::snprintf(out, len,
+                "holddraw: the local screen is %d x %d, needs %d x %d", w, h,
+                SYSOP_MIN_WIDTH, SYSOP_MIN_HEIGHT);
+  size_t fit = w > 1 ? static_cast<size_t>(w - 1) : 1;
+  if (std::strlen(out) > fit) out[fit] = '\0';
+}
+
+// Follows the terminal's size: 1 when the screen may be drawn, 0 while the
+// terminal is too small (its notice shown once).
+int fit_to_terminal(int tw, int th) {
+  if (tw < SYSOP_MIN_WIDTH || th < SYSOP_MIN_HEIGHT) {
+    if (!term.too_small) {
+      char line[160];
+      small_notice(line, sizeof line, tw, th);
+      put("\x1b[0m\x1b[H\x1b[2J");
+      put(line);
+      out_flush();
+      term.too_small = 1;
+      term.valid = 0;
+      term.pen_fg = term.pen_bg = -1;
+      term.pen_x = term.pen_y = 0;
+    }
+    return 0;
+  }
+  term.too_small = 0;
+  int w = tw < CONSOLE_MAX_WIDTH ? tw : CONSOLE_MAX_WIDTH;
+  int h = th < CONSOLE_MAX_HEIGHT ? th : CONSOLE_MAX_HEIGHT;
+  int ow = console_width(), oh = console_height();
+  if (w != ow || h != oh) {
+    console_resize(w, h);
+    if (resize_hook != nullptr) resize_hook(ow, oh);
+    term.valid = 0;
+  }
+  return 1;
 }
 
 void forget() {
@@ -231,11 +272,22 @@ int terminal_fd() {
   return term.attached ? term.fd : -1;
 }
 
+void terminal_note_resize(int) {
+  // Nothing to note: console_present reads the size; the signal's work is
+  // to wake the wait so that it draws.
+}
+
+void console_set_resize_hook(void (*hook)(int old_width, int old_height)) {
+  resize_hook = hook;
+}
+
 void console_present() {
   if (!term.attached) return;
-  int w = console_width(), h = console_height();
   int tw, th;
   size_of(term.fd, &tw, &th);
+  out_len = 0;
+  if (!fit_to_terminal(tw, th)) return;
+  int w = console_width(), h = console_height();
   if (tw < w) w = tw;
   if (th < h) h = th;
   if (w != term.width || h != term.height) {
@@ -243,7 +295,6 @@ void console_present() {
     term.width = w;
     term.height = h;
   }
-  out_len = 0;
   if (!term.valid) {
     put("\x1b[0m\x1b[H\x1b[2J");
     term.pen_fg = term.pen_bg = -1;
@@ -323,9 +374,10 @@ int sysop_console_open(int com_port, char* reason, size_t len) {
     say(reason, len, text, nullptr);
     if (com_port != 0) {
       char line[200];
-      int n = std::snprintf(line, sizeof line,
-                            "holddraw: %s; the local screen is off.\r\n", text);
-      if (n > 0 && write(fd, line, static_cast<size_t>(n)) < 0) {
+      small_notice(line, sizeof line - 2, w, h);
+      std::strcat(line, "\r\n");
+      int n = static_cast<int>(std::strlen(line));
+      if (write(fd, line, static_cast<size_t>(n)) < 0) {
         // nothing more to do: the sysop will not see it either way
       }
     }

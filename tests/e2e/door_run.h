@@ -97,6 +97,12 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   void feed(const char* bytes, size_t n) { vterm_input_write(vt_, bytes, n); }
+  // The terminal window takes a new size.
+  void resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+  }
 
   // Text of row (1-based), every column, as UTF-8.
   std::string row(int r) const {
@@ -449,6 +455,16 @@ class DoorRun {
   }
   // The caller hangs up.
   void hang_up() { close_fd(to_door_); }
+  // The sysop resizes the terminal window (the door gets SIGWINCH when the
+  // terminal is its controlling one).
+  void resize_sysop(int cols, int rows) {
+    if (!sysop_) return;
+    sysop_->resize(rows, cols);
+    struct winsize ws = {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(sysop_master_, TIOCSWINSZ, &ws);
+  }
   // The caller on a socket hangs up: every end of it the test holds closes.
   void hang_up_socket() {
     close_fd(to_door_);

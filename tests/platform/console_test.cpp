@@ -141,6 +141,34 @@ TEST(Console, ScrollingOnAndOff) {
   EXPECT_EQ(row(4), "0123456789");  // now it scrolls
 }
 
+TEST(Console, ResizeKeepsTheCellsBothSizesHoldAndPullsTheWindowIn) {
+  console_init(6, 4);
+  for (int y = 1; y <= 4; y++) {
+    console_gotoxy(1, y);
+    put("abcdef");
+  }
+  console_set_window(2, 2, 6, 3);
+  console_gotoxy(4, 2);
+  console_resize(4, 3);  // smaller: the cells past it go
+  EXPECT_EQ(console_width(), 4);
+  EXPECT_EQ(row(1), "abcd");
+  EXPECT_EQ(row(3), "abcd");
+  int l, t, r, b;
+  console_get_window(&l, &t, &r, &b);
+  EXPECT_EQ(l, 2);
+  EXPECT_EQ(t, 2);
+  EXPECT_EQ(r, 4);
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(console_wherex(), 3);  // the window is three columns wide now
+  EXPECT_EQ(console_wherey(), 2);
+  console_resize(7, 5);  // larger again: what was cut off is blank
+  EXPECT_EQ(row(1), "abcd   ");
+  EXPECT_EQ(row(4), std::string(7, ' '));
+  EXPECT_EQ(row(5), std::string(7, ' '));
+  EXPECT_EQ(console_cell(7, 5).fg, 7);
+  EXPECT_EQ(console_cell(7, 5).bg, 0);
+}
+
 TEST(Console, OutOfRangeReadsAreSafe) {
   console_init(5, 2);
   EXPECT_EQ(console_cell(0, 1).ch, 0);
