@@ -344,6 +344,11 @@ enum { SYSOP_MIN_WIDTH = 80, SYSOP_MIN_HEIGHT = 24 };
 // SIGWINCH: the sysop's terminal changed its size.  Only wakes the door's
 // wait, whose next drawing reads the new size.  Async-signal-safe.
 void terminal_note_resize(int sig);
+// For the wait: a descriptor that turns readable at a resize (made by the
+// first call, before the signal is installed), or -1; and what the wait
+// does when it has: the screen drawn at the new size.
+int terminal_resize_fd();
+void terminal_take_resize();
 // Raw mode for a terminal the layer uses (the sysop's terminal, standard
 // input under --stdio): saves its settings for tty_restore_all.  Returns
 // 0, or 1 when fd is not a terminal.

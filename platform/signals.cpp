@@ -48,6 +48,7 @@ void signals_install() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
 
+  terminal_resize_fd();  // made before the handler can need it
   sa.sa_handler = terminal_note_resize;
   sa.sa_flags = SA_RESTART;  // the wait's poll() still wakes for it
   sigaction(SIGWINCH, &sa, nullptr);

@@ -36,7 +36,7 @@ int wait_for_input(int timeout_ms) {
 #endif
   int64_t start = clock_monotonic_ms();
   for (;;) {
-    struct pollfd fds[3];
+    struct pollfd fds[4];
     int n = 0, link_slot = -1, kbd_slot = -1;
     int lfd = link_input_fd();
     if (lfd >= 0) {
@@ -51,6 +51,13 @@ int wait_for_input(int timeout_ms) {
     int inputs = n;  // the wake-up alone is no source of input
     int wfd = link_wake_fd();
     if (wfd >= 0) fds[n++] = {wfd, POLLIN, 0};
+    int resize_slot = -1;  // the sysop's terminal resized: drawn again
+    int rfd =
+        terminal_attached() && !clock_is_fake() ? terminal_resize_fd() : -1;
+    if (rfd >= 0) {
+      fds[n] = {rfd, POLLIN, 0};
+      resize_slot = n++;
+    }
     int64_t now = clock_monotonic_ms();
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -90,6 +97,8 @@ int wait_for_input(int timeout_ms) {
       return 0;
     }
     if (r > 0 && take_ready(fds, n, link_slot, kbd_slot)) return 1;
+    if (r > 0 && resize_slot >= 0 && fds[resize_slot].revents != 0)
+      terminal_take_resize();
     if (esc >= 0 && clock_monotonic_ms() >= esc &&
         (kbd_read_ready() || link_read_ready())) {
       return 1;
