@@ -130,8 +130,11 @@ int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
   int same_pays = same_tables;
   for (int c = 0; c < HAND_RANKS; ++c) same_pays &= a->pays[c] == pays[c];
   if (!same_pays) {
-    odds_analyze(&a->tables, a->classes, pays, o.threads, &a->result,
-                 o.simulate ? &a->best : nullptr);
+    if (odds_analyze(&a->tables, a->classes, pays, o.threads, &a->result,
+                     o.simulate ? &a->best : nullptr)) {
+      std::fprintf(err, "holddraw-odds: a pay is not from 0 to 32767\n");
+      return 1;
+    }
     for (int c = 0; c < HAND_RANKS; ++c) a->pays[c] = pays[c];
   }
   a->done = 1;
