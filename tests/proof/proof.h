@@ -4,6 +4,7 @@
 // shared record back.  Built on the end-to-end runner (e2e/door_run.h).
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
