@@ -1,8 +1,9 @@
 // The door directory on a file system that refuses writes: full (a small
-// tmpfs filled to the brim, mounted by the test when it runs as root) and
-// read-only.  The session's end then fails with the door's message and
-// exit code 5, and the record and bulletins already stored stay whole and
-// unchanged.
+// tmpfs filled to the brim, mounted by the test when it runs as root), out
+// of inodes, and read-only.  The session's end then fails with the door's
+// message and exit code 5, the record and bulletins already stored stay
+// whole and unchanged, nothing lands anywhere else, and the caller's
+// minutes still reach the exit record.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -20,10 +21,9 @@ const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 // A small tmpfs at a fresh directory, unmounted at the end.
 class SmallDisk {
  public:
-  SmallDisk() {
+  explicit SmallDisk(const char* options = "size=64k,mode=0777") {
     if (geteuid() != 0 || dir_.path().empty()) return;
-    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0,
-                     "size=64k,mode=0777") == 0;
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options) == 0;
   }
   ~SmallDisk() {
     if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
@@ -39,6 +39,14 @@ class SmallDisk {
     while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
     }
     std::fclose(f);
+  }
+  // Uses up every inode left with empty files.
+  void fill_inodes() {
+    for (int i = 0;; i++) {
+      FILE* f = std::fopen(file("I" + std::to_string(i)).c_str(), "wb");
+      if (f == nullptr) return;
+      std::fclose(f);
+    }
   }
   bool make_read_only() {
     return mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
@@ -104,6 +112,20 @@ void expect_unchanged(const SmallDisk& disk, const StoredNode& stored) {
   EXPECT_EQ(proof::slurp(disk.file("HOLDDRAW.DAT")), stored.record);
   EXPECT_EQ(proof::slurp(disk.file("HOLDDRAW.ASC")), stored.asc);
   EXPECT_EQ(proof::slurp(disk.file("HOLDDRAW.ANS")), stored.ans);
+  // No temporary file is left behind.
+  EXPECT_EQ(proof::temporaries_in(disk.path()), std::vector<std::string>{});
+}
+
+// The fatal ending still handed the caller's minutes back: the exit
+// record carries the door's stamp, and nothing was saved in the node's
+// own directory instead.
+void expect_minutes_handed_back(const DoorRun& run) {
+  std::string rec = run.read_file("EXITINFO.BBS");
+  ASSERT_EQ(rec.size(), static_cast<size_t>(e2e::EXIT_V1_SIZE));
+  EXPECT_EQ(rec[e2e::EXIT_V1_STAMP], 5);
+  EXPECT_EQ(rec.substr(e2e::EXIT_V1_STAMP + 1, 5), run.clock_text(0));
+  EXPECT_FALSE(run.exists("HOLDDRAW.DAT"));
+  EXPECT_FALSE(run.exists("HOLDDRAW.LCK"));
 }
 
 TEST(Disk, FullDiskEndsTheSessionWithItsMessageAndKeepsTheRecord) {
@@ -119,7 +141,7 @@ TEST(Disk, FullDiskEndsTheSessionWithItsMessageAndKeepsTheRecord) {
             std::string::npos)
       << run.read_file("HOLDDRAW.LOG");
   expect_unchanged(disk, stored);
-  EXPECT_FALSE(proof::file_exists(disk.file("HOLDDRAW.DAT.tmp")));
+  expect_minutes_handed_back(run);
   // Room again: the next session is stored on top of the kept record.
   std::remove(disk.file("FILLER").c_str());
   DoorRun next(BASE + 120);
@@ -131,6 +153,23 @@ TEST(Disk, FullDiskEndsTheSessionWithItsMessageAndKeepsTheRecord) {
   EXPECT_EQ(proof::field(after.top_name[0], SCORE_NAME_SIZE) +
                 proof::field(after.top_name[1], SCORE_NAME_SIZE),
             "Test CallerTest Caller");
+}
+
+TEST(Disk, OutOfInodesEndsTheSessionWithItsMessageAndKeepsTheRecord) {
+  SmallDisk disk("size=1m,nr_inodes=16,mode=0777");
+  if (!disk.mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  StoredNode stored = store_a_session(disk);
+  ASSERT_EQ(stored.record.size(), sizeof(GameData));
+  disk.fill_inodes();
+  DoorRun run(BASE + 60);
+  EXPECT_EQ(session_on(disk, run, 10000, true), 5) << run.screen().dump();
+  std::string log = run.read_file("HOLDDRAW.LOG");
+  EXPECT_NE(log.find("Can't Open HOLDDRAW.DAT file (" + disk.path() +
+                     "/HOLDDRAW.DAT: No space left on device)"),
+            std::string::npos)
+      << log;
+  expect_unchanged(disk, stored);
+  expect_minutes_handed_back(run);
 }
 
 // The lock and the record wait their full 25 seconds for a directory that

@@ -282,8 +282,7 @@ TEST(Nodes, SixteenDoorsEndingTogetherLoseNoUpdate) {
   auto want = proof::bulletins_for(d);
   EXPECT_EQ(proof::slurp(shared.file("HOLDDRAW.ASC")), want.first);
   EXPECT_EQ(proof::slurp(shared.file("HOLDDRAW.ANS")), want.second);
-  EXPECT_FALSE(proof::file_exists(shared.file("HOLDDRAW.ASC.tmp")));
-  EXPECT_FALSE(proof::file_exists(shared.file("HOLDDRAW.DAT.tmp")));
+  EXPECT_EQ(proof::temporaries_in(shared.path()), std::vector<std::string>{});
   EXPECT_FALSE(proof::file_exists(shared.file("HOLDDRAW.LOG")));
   std::printf(
       "[ figures  ] nodes %d, rounds %d, sessions %d, month profit %ld\n",

@@ -69,6 +69,21 @@ inline bool file_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// The names in dir that are the door's temporary files ("<name>.<random>.
+// tmp"): none may outlive the write that made it.
+inline std::vector<std::string> temporaries_in(const std::string& dir) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0)
+        found.push_back(name);
+    }
+    closedir(d);
+  }
+  return found;
+}
+
 // A scratch directory removed with its contents.
 class TempDir {
  public:
