@@ -4,6 +4,7 @@
 // web site, each put in place by rename.  The tables themselves are
 // tables.cpp's; the file names come from the configuration.
 #include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/screens.h"
@@ -31,27 +32,13 @@ const char* profit_class(int32_t profit) {
 // A text from the record or the door for the page: CP437 as UTF-8, and
 // every character that means something to HTML as its reference.
 void put_html(FILE* f, const char* text) {
+  static const char SPECIAL[] = "&<>\"'";
+  static const char* const REFERENCES[] = {"&amp;", "&lt;", "&gt;", "&quot;",
+                                           "&#39;"};
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
        *p; ++p) {
-    switch (*p) {
-      case '&':
-        std::fputs("&amp;", f);
-        break;
-      case '<':
-        std::fputs("&lt;", f);
-        break;
-      case '>':
-        std::fputs("&gt;", f);
-        break;
-      case '"':
-        std::fputs("&quot;", f);
-        break;
-      case '\'':
-        std::fputs("&#39;", f);
-        break;
-      default:
-        std::fputs(cp437_utf8(*p), f);
-    }
+    const char* special = std::strchr(SPECIAL, *p);
+    std::fputs(special ? REFERENCES[special - SPECIAL] : cp437_utf8(*p), f);
   }
 }
 

@@ -3,6 +3,7 @@
 // all-time records and the last royal flush that the name holds.  The
 // profit totals stay: that time has changed hands already.  Loading,
 // locking and saving around it are the caller's (cli.cpp).
+#include <cstddef>
 #include <cstring>
 
 #include "app/app.h"
@@ -75,12 +76,14 @@ int remove_places(int best, const char* const names[2], FILE* out) {
 }
 
 // An all-time record or the royal flush held by one of the names: printed
-// and its texts emptied (the caller empties its numbers, as a new record
-// has them: profit 0, so the next session beyond 0 takes it).  1 when it
-// was held.
-int remove_record(const char* title, char* name, char* date, int has_profit,
-                  int32_t profit, int month, int year, int game,
+// and emptied whole (its fields lie together in game_data from offset at
+// to end), as a new record has it: profit 0, so the next session beyond 0
+// takes it.  1 when it was held.
+int remove_record(const char* title, size_t at, size_t end, const char* date,
+                  int has_profit, int32_t profit, int month, int year, int game,
                   const char* const names[2], FILE* out) {
+  char* bytes = reinterpret_cast<char*>(&game_data);
+  const char* name = bytes + at;
   if (!field_is_name(name, names[0]) && !field_is_name(name, names[1]))
     return 0;
   char shown_name[4 * SCORE_NAME_SIZE];
@@ -91,8 +94,7 @@ int remove_record(const char* title, char* name, char* date, int has_profit,
   if (has_profit) std::fprintf(out, "%ld minutes, ", static_cast<long>(profit));
   std::fprintf(out, "%s %s %d, %s\n", shown_date, month_name(month),
                1900 + year, game_name(game));
-  std::memset(name, 0, SCORE_NAME_SIZE);
-  std::memset(date, 0, SCORE_DATE_SIZE);
+  std::memset(bytes + at, 0, end - at);
   return 1;
 }
 
@@ -107,30 +109,21 @@ int remove_player(const char* name, int fake, FILE* out) {
     stored_form(cp437, fake, converted, sizeof converted);
   const char* const names[2] = {given, converted};
 
-  GameData& d = game_data;
+  const GameData& d = game_data;
   int removed = remove_places(1, names, out);
   removed += remove_places(0, names, out);
-  if (remove_record("all-time best", d.best_ever_name, d.best_ever_date, 1,
+  removed +=
+      remove_record("all-time best", offsetof(GameData, best_ever_name),
+                    offsetof(GameData, worst_ever_name), d.best_ever_date, 1,
                     d.best_ever_profit, d.best_ever_month, d.best_ever_year,
-                    d.best_ever_game, names, out)) {
-    d.best_ever_profit = 0;
-    d.best_ever_month = d.best_ever_year = 0;
-    d.best_ever_game = 0;
-    removed++;
-  }
-  if (remove_record("all-time worst", d.worst_ever_name, d.worst_ever_date, 1,
-                    d.worst_ever_profit, d.worst_ever_month, d.worst_ever_year,
-                    d.worst_ever_game, names, out)) {
-    d.worst_ever_profit = 0;
-    d.worst_ever_month = d.worst_ever_year = 0;
-    d.worst_ever_game = 0;
-    removed++;
-  }
-  if (remove_record("last royal flush", d.royal_name, d.royal_date, 0, 0,
-                    d.royal_month, d.royal_year, d.royal_game, names, out)) {
-    d.royal_month = d.royal_year = 0;
-    d.royal_game = 0;
-    removed++;
-  }
+                    d.best_ever_game, names, out);
+  removed += remove_record(
+      "all-time worst", offsetof(GameData, worst_ever_name),
+      offsetof(GameData, royal_name), d.worst_ever_date, 1, d.worst_ever_profit,
+      d.worst_ever_month, d.worst_ever_year, d.worst_ever_game, names, out);
+  removed +=
+      remove_record("last royal flush", offsetof(GameData, royal_name),
+                    offsetof(GameData, hand_count), d.royal_date, 0, 0,
+                    d.royal_month, d.royal_year, d.royal_game, names, out);
   return removed;
 }

@@ -25,17 +25,7 @@ std::string dos(const std::string& text) {
 
 void add_entry(int best, int slot, const char* name, int32_t profit,
                const char* date, uint8_t game) {
-  set_text(best ? game_data.top_name[slot] : game_data.worst_name[slot],
-           SCORE_NAME_SIZE, name);
-  set_text(best ? game_data.top_date[slot] : game_data.worst_date[slot],
-           SCORE_DATE_SIZE, date);
-  if (best) {
-    game_data.top_profit[slot] = profit;
-    game_data.top_game[slot] = game;
-  } else {
-    game_data.worst_profit[slot] = profit;
-    game_data.worst_game[slot] = game;
-  }
+  put_entry(game_data, best, slot, name, profit, date, game);
 }
 
 const char TITLE[] = "\n\r                           HoldDraw V1.0\n\r";

@@ -63,6 +63,20 @@ inline void set_text(char* field, size_t size, const char* text) {
   std::strncpy(field, text, size - 1);
 }
 
+// Fills one slot of the best table (best != 0) or the worst one.
+inline void put_entry(GameData& d, int best, int slot, const char* name,
+                      int32_t profit, const char* date, uint8_t game) {
+  set_text(best ? d.top_name[slot] : d.worst_name[slot], SCORE_NAME_SIZE, name);
+  set_text(best ? d.top_date[slot] : d.worst_date[slot], SCORE_DATE_SIZE, date);
+  if (best) {
+    d.top_profit[slot] = profit;
+    d.top_game[slot] = game;
+  } else {
+    d.worst_profit[slot] = profit;
+    d.worst_game[slot] = game;
+  }
+}
+
 // Names of every file in dir.
 inline std::vector<std::string> dir_files(const std::string& dir) {
   std::vector<std::string> names;

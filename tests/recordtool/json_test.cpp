@@ -51,7 +51,7 @@ class JsonTest : public records_test::RecordsTest {
 
 TEST_F(JsonTest, TheWholeRecordParsesBackToItsValues) {
   GameData d = fixture_record();
-  put_slot(d, 0, 4, "Say \"hi\" \\o/ <b>", -1, " 1:00,  1st", 9);
+  put_entry(d, 0, 4, "Say \"hi\" \\o/ <b>", -1, " 1:00,  1st", 9);
   std::string want =
       "1 1 3 March 2026 " + std::to_string(d.stamp_time) +
       " 123 4567\n"

@@ -14,23 +14,11 @@
 
 namespace recordtool_test {
 
+using records_test::put_entry;
 using records_test::read_file;
 using records_test::set_text;
 using records_test::utc;
 using records_test::write_file;
-
-inline void put_slot(GameData& d, int best, int slot, const char* name,
-                     int32_t profit, const char* date, uint8_t game) {
-  set_text(best ? d.top_name[slot] : d.worst_name[slot], SCORE_NAME_SIZE, name);
-  set_text(best ? d.top_date[slot] : d.worst_date[slot], SCORE_DATE_SIZE, date);
-  if (best) {
-    d.top_profit[slot] = profit;
-    d.top_game[slot] = game;
-  } else {
-    d.worst_profit[slot] = profit;
-    d.worst_game[slot] = game;
-  }
-}
 
 // March 2026's record.  Best: Alice 50, Cheat 40, Bob 30, F-Cheat 30,
 // Carol 30 (ties), a gap, Cheat 10, J\x81rgen 5; the spill slot holds
@@ -43,18 +31,18 @@ inline GameData fixture_record() {
   d.total_profit = 4567;
   d.month_profit = 123;
   d.table_month = 2;
-  put_slot(d, 1, 0, "Alice", 50, " 9:05,  2nd", GAME_DRAW_POKER);
-  put_slot(d, 1, 1, "Cheat", 40, "10:10,  3rd", GAME_WILD_POKER);
-  put_slot(d, 1, 2, "Bob", 30, "11:00,  4th", GAME_DOUBLE_UP);
-  put_slot(d, 1, 3, "F-Cheat", 30, "11:30,  4th", GAME_DRAW_POKER);
-  put_slot(d, 1, 4, "Carol", 30, "12:00,  5th", GAME_DEUCES_WILD);
-  put_slot(d, 1, 6, "Cheat", 10, "13:00,  6th", GAME_DRAW_POKER);
-  put_slot(d, 1, 7, "J\x81rgen", 5, "14:00,  7th", GAME_DRAW_POKER);
-  put_slot(d, 1, 10, "Cheat", 1, "15:00,  8th", GAME_DRAW_POKER);
-  put_slot(d, 0, 0, "Cheat", -40, "10:20,  3rd", GAME_WILD_POKER);
-  put_slot(d, 0, 1, "Eve", -20, "16:00,  9th", GAME_DOUBLE_UP);
-  put_slot(d, 0, 2, "F-Cheat", -20, "16:30,  9th", GAME_DRAW_POKER);
-  put_slot(d, 0, 3, "Bob", -5, "17:00, 10th", GAME_DOUBLE_UP);
+  put_entry(d, 1, 0, "Alice", 50, " 9:05,  2nd", GAME_DRAW_POKER);
+  put_entry(d, 1, 1, "Cheat", 40, "10:10,  3rd", GAME_WILD_POKER);
+  put_entry(d, 1, 2, "Bob", 30, "11:00,  4th", GAME_DOUBLE_UP);
+  put_entry(d, 1, 3, "F-Cheat", 30, "11:30,  4th", GAME_DRAW_POKER);
+  put_entry(d, 1, 4, "Carol", 30, "12:00,  5th", GAME_DEUCES_WILD);
+  put_entry(d, 1, 6, "Cheat", 10, "13:00,  6th", GAME_DRAW_POKER);
+  put_entry(d, 1, 7, "J\x81rgen", 5, "14:00,  7th", GAME_DRAW_POKER);
+  put_entry(d, 1, 10, "Cheat", 1, "15:00,  8th", GAME_DRAW_POKER);
+  put_entry(d, 0, 0, "Cheat", -40, "10:20,  3rd", GAME_WILD_POKER);
+  put_entry(d, 0, 1, "Eve", -20, "16:00,  9th", GAME_DOUBLE_UP);
+  put_entry(d, 0, 2, "F-Cheat", -20, "16:30,  9th", GAME_DRAW_POKER);
+  put_entry(d, 0, 3, "Bob", -5, "17:00, 10th", GAME_DOUBLE_UP);
   set_text(d.best_ever_name, SCORE_NAME_SIZE, "Cheat");
   d.best_ever_profit = 400;
   set_text(d.best_ever_date, SCORE_DATE_SIZE, " 8:00, 21st");
