@@ -4,6 +4,7 @@
 // removal to a session's, the record and all three bulletins stay whole,
 // and once the doors have left the last removal leaves every other
 // session in both tables.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
