@@ -132,14 +132,14 @@ void play_round(int round, Figures* figures) {
   std::atomic<bool> doors_done{false};
   std::vector<std::string> tool_errors;
   std::thread tool([&] {
-    while (!doors_done) {
+    do {
       recordtool_test::ToolRun run =
           recordtool_test::run_tool(shared.path(), {config, "remove", CHEAT});
       figures->tool_runs++;
       if (run.code != 0) tool_errors.push_back(run.err);
       if (run.out.find(" removed; ") != std::string::npos)
         figures->tool_removals++;
-    }
+    } while (!doors_done);
   });
   std::vector<std::string> errors(NODES);
   std::vector<std::thread> threads;
