@@ -74,7 +74,7 @@ int32_t read_number(const char* s) {
 }
 
 void set_time_left(int32_t minutes) {
-  time_end = static_cast<int32_t>(clock_now() + int64_t{minutes} * 60);
+  time_end = static_cast<int32_t>(clock_door_now() + int64_t{minutes} * 60);
 }
 
 int is_door32_name(const char* path) {

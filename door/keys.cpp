@@ -19,8 +19,10 @@ enum : uint8_t {
   SCAN_LEFT = 0x4B,
 };
 
-static int16_t minutes_until(int32_t instant) {
-  int64_t minutes = (static_cast<int64_t>(instant) - clock_now()) / 60;
+// Whole minutes from now to instant: the caller's time on the door's
+// clock, the event on the calendar.
+static int16_t minutes_until(int32_t instant, int64_t now) {
+  int64_t minutes = (static_cast<int64_t>(instant) - now) / 60;
   // Far-off or long-past instants saturate instead of wrapping around.
   if (minutes > INT16_MAX) return INT16_MAX;
   if (minutes < INT16_MIN) return INT16_MIN;
@@ -28,11 +30,11 @@ static int16_t minutes_until(int32_t instant) {
 }
 
 int16_t minutes_left() {
-  return minutes_until(time_end);
+  return minutes_until(time_end, clock_door_now());
 }
 
 int16_t minutes_to_event() {
-  return minutes_until(event_time);
+  return minutes_until(event_time, clock_now());
 }
 
 void adjust_time_left(int32_t seconds) {
@@ -46,7 +48,7 @@ void check_time_limits() {
   struct tm local;
   clock_local(now, &local);
   if (!DoorControl[CTL_TIME_LATCH]) {
-    if (now > time_end) {
+    if (clock_door_now() > time_end) {
       DoorControl[CTL_TIME_LATCH] = 1;
       DoorControl[CTL_EXIT_TIME_UP] = 255;
       door_exit();
@@ -91,7 +93,7 @@ static void sysop_key(uint8_t scan) {
     adjust_time_left(-600);
     // Taking ten minutes never leaves fewer than five.
     if (minutes_left() < 5) {
-      adjust_time_left(static_cast<int32_t>(clock_now() + 300 - time_end));
+      adjust_time_left(static_cast<int32_t>(clock_door_now() + 300 - time_end));
     }
   }
   status_update();
@@ -106,18 +108,21 @@ static int local_ready() {
   return DoorControl[CTL_LOCAL_INPUT] && fossil_call(0x0D00) != 0xFFFF;
 }
 
-// How long the wait may sleep: up to the next change of the clock minute
-// (status clock, idle count) or the first second past the caller's time
-// or the event, whichever comes first.  Whole seconds from a truncated
-// clock never wake the loop early; the last second is slept in quarters,
-// so the change is seen within a quarter of a second.
+// How long the wait may sleep: up to the next change of the minute (the
+// status clock's on the calendar, the idle count's on the door's clock) or
+// the first second past the caller's time or the event, whichever comes
+// first.  Whole seconds from a truncated clock never wake the loop early;
+// the last second is slept in quarters, so the change is seen within a
+// quarter of a second.
 static int wait_timeout_ms() {
   int64_t now = clock_now();
+  int64_t door_now = clock_door_now();
   struct tm local;
   clock_local(now, &local);
   int64_t seconds = 60 - local.tm_sec;
+  if (60 - door_now % 60 < seconds) seconds = 60 - door_now % 60;
   if (!DoorControl[CTL_TIME_LATCH]) {
-    int64_t to_end = static_cast<int64_t>(time_end) + 1 - now;
+    int64_t to_end = static_cast<int64_t>(time_end) + 1 - door_now;
     if (to_end < seconds) seconds = to_end;
     if (DoorControl[CTL_EVENT_KNOWN]) {
       int64_t to_event = static_cast<int64_t>(event_time) + 1 - now;
@@ -129,9 +134,9 @@ static int wait_timeout_ms() {
 }
 
 uint8_t door_getkey(uint8_t* key) {
-  struct tm local;
-  clock_local(clock_now(), &local);
-  int last_minute = local.tm_min;
+  // Idle minutes are changes of the minute on the door's clock, which a
+  // step of the calendar does not move.
+  int64_t last_minute = clock_door_now() / 60;
   int idle_minutes = 0;
   int woke = 0;         // the last wait ended for input
   int empty_wakes = 0;  // wakes for input in a row that gave no key
@@ -140,9 +145,9 @@ uint8_t door_getkey(uint8_t* key) {
     check_time_limits();
     if (DoorControl[CTL_IDLE_LIMIT] > 0 && idle_exit_started == 0 &&
         DoorControl[CTL_COM_PORT] != 0) {
-      clock_local(clock_now(), &local);
-      if (local.tm_min != last_minute) {
-        last_minute = local.tm_min;
+      int64_t minute = clock_door_now() / 60;
+      if (minute != last_minute) {
+        last_minute = minute;
         idle_minutes++;
       }
       if (idle_minutes > DoorControl[CTL_IDLE_LIMIT]) {

@@ -65,8 +65,15 @@ int command_line_telnet(LinkKind kind);
 
 /* clock.cpp: the only source of time */
 
-// Seconds since 1 January 1970.
+// Seconds since 1 January 1970 on the calendar: what shows a date or a
+// time, and the BBS event.
 int64_t clock_now();
+// The door's clock for the caller's time (time left, idle minutes): the
+// calendar at the first reading, then moving at the calendar's pace, but
+// by the steady clock across a step of the calendar (it went back, or ran
+// ahead of the steady clock), so that the sysop's date or NTP changes no
+// caller's minutes.
+int64_t clock_door_now();
 // Local broken-down time of t.
 void clock_local(int64_t t, struct tm* out);
 // Milliseconds on a monotonic scale (real or fake), for timeouts.
@@ -75,11 +82,18 @@ int64_t clock_monotonic_ms();
 // sysop's screen; with the fake clock the pause only advances it.
 void clock_sleep_ms(int ms);
 // Tests: switch to a fake clock standing at t (UTC broken-down time) or
-// back to the real one; advance the fake clock.
+// back to the real one; advance the fake clock (calendar and monotonic
+// scale together).
 void clock_use_fake(int64_t t);
 void clock_use_real();
 void clock_advance_ms(int64_t ms);
 int clock_is_fake();
+// Tests: steps the fake calendar by seconds (either way) as the sysop's
+// date would; the monotonic scale and the door's clock stay.
+void clock_step_calendar(int64_t seconds);
+// The same once the fake monotonic scale reaches at_ms (up to four steps
+// wait at a time), for a step that falls while the door waits.
+void clock_step_calendar_at(int64_t at_ms, int64_t seconds);
 
 /* link.cpp, link_*.cpp: the caller's line */
 

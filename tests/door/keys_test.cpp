@@ -268,6 +268,60 @@ TEST_F(KeysTest, UntakenInputDoesNotStopTheClockWatch) {
       testing::ExitedWithCode(1), "time_up=255 .* at=09:05:43 ");
 }
 
+// The sysop's date or NTP steps the calendar: back two hours, forward
+// three.  The caller's minutes and the time-up check keep to the door's
+// clock; the event, an instant on the calendar, follows the step.
+TEST_F(KeysTest, CalendarStepsLeaveTheCallersTime) {
+  time_end = static_cast<int32_t>(clock_door_now() + 3600);
+  DoorControl[CTL_EVENT_KNOWN] = 255;
+  event_time = static_cast<int32_t>(DOOR_T0 + 5 * 3600);
+  clock_step_calendar(-2 * 3600);
+  EXPECT_EQ(minutes_left(), 60);
+  EXPECT_EQ(minutes_to_event(), 7 * 60);
+  clock_step_calendar(3 * 3600);
+  EXPECT_EQ(minutes_left(), 60);
+  EXPECT_EQ(minutes_to_event(), 4 * 60);
+  check_time_limits();  // the calendar is past time_end: no time-up
+  EXPECT_EQ(DoorControl[CTL_EXIT_TIME_UP], 0);
+  clock_advance_ms(61000);
+  EXPECT_EQ(minutes_left(), 58);
+  EXPECT_EXIT(
+      {
+        platform_set_exit_hook(report_exit);
+        clock_step_calendar(4 * 3600);
+        check_time_limits();
+      },
+      testing::ExitedWithCode(1), "time_up=0 event=255 ");
+}
+
+// Steps while the door waits for a key: the idle exit still comes at the
+// eleventh minute change of the door's clock (the calendar, shown by the
+// report, then stands an hour and 30 seconds later), and the time-up exit
+// at the caller's last second.
+TEST_F(KeysTest, CalendarStepsWhileWaitingMoveNoExit) {
+  struct Case {
+    int32_t time_end_offset;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {3600, "time_up=0 event=0 idle=255 carrier=0 at=10:16:32"},
+      {8 * 60, "time_up=255 event=0 idle=0 carrier=0 at=10:14:03"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          platform_set_exit_hook(report_exit);
+          time_end = static_cast<int32_t>(DOOR_T0 + c.time_end_offset);
+          int64_t m = clock_monotonic_ms();
+          clock_step_calendar_at(m + 120000, 3 * 3600 + 30);
+          clock_step_calendar_at(m + 300000, -2 * 3600);
+          uint8_t key;
+          door_getkey(&key);
+        },
+        testing::ExitedWithCode(1), std::string("exit=1 ") + c.expected);
+  }
+}
+
 TEST_F(KeysTest, MissingCarrierIsIgnoredInLocalUseAndOnceLatched) {
   script_link_hangup();
   link_peek();  // the line notices the hang-up

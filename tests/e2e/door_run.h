@@ -264,6 +264,15 @@ class DoorRun {
   // A shared library preloaded into the door after libfaketime (a stand-in
   // for a system call the test makes fail).
   void preload(const std::string& library) { preload_ = library; }
+  // The door's calendar is read from a file (libfaketime's timestamp file,
+  // read again at every clock reading), frozen at the start time until
+  // set_calendar steps it, as the sysop's date or NTP would while the door
+  // runs.  Its steady clocks stay real.
+  void steppable_calendar() { steppable_ = true; }
+  void set_calendar(int64_t t) const {
+    write_file("faketime.rc.new", time_text(t) + "\n");
+    std::rename(path("faketime.rc.new").c_str(), path("faketime.rc").c_str());
+  }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   int64_t start_time() const { return start_time_; }
   uint16_t seed() const { return static_cast<uint16_t>(start_time_ & 0xFFFF); }
@@ -372,6 +381,7 @@ class DoorRun {
     } else if (sysop == SYSOP_NONE) {
       argv_s.push_back("--no-sysop-console");
     }
+    if (steppable_) set_calendar(start_time_);
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -403,7 +413,14 @@ class DoorRun {
         close(tty);
       }
       std::string ft = frozen_time_text();
-      setenv("FAKETIME", ft.c_str(), 1);
+      if (steppable_) {
+        unsetenv("FAKETIME");  // it would come before the file
+        std::string file = path("faketime.rc");
+        setenv("FAKETIME_TIMESTAMP_FILE", file.c_str(), 1);
+        setenv("FAKETIME_NO_CACHE", "1", 1);
+      } else {
+        setenv("FAKETIME", ft.c_str(), 1);
+      }
       setenv("DONT_FAKE_MONOTONIC", "1", 1);
       std::string preload = FAKETIME_LIB;
       if (!preload_.empty()) preload += ":" + preload_;
@@ -556,8 +573,9 @@ class DoorRun {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  std::string frozen_time_text() const {
-    time_t t = static_cast<time_t>(start_time_);
+  std::string frozen_time_text() const { return time_text(start_time_); }
+  static std::string time_text(int64_t when) {
+    time_t t = static_cast<time_t>(when);
     struct tm tm;
     gmtime_r(&t, &tm);
     char text[32];
@@ -606,6 +624,7 @@ class DoorRun {
   int sysop_slave_ = -1;
   int socket_target_ = -1;
   bool serial_ = false;
+  bool steppable_ = false;
   std::string preload_;
   int stdio_in_ = -1;
   int stdio_out_ = -1;

@@ -48,6 +48,54 @@ TEST_F(Wait, FakeClock) {
   EXPECT_GT(clock_now(), 1700000000);
 }
 
+// The door's clock follows the calendar's pace but takes no step of it:
+// back two hours, forward three, in both orders, between readings and
+// while a wait sleeps; the calendar itself shows every step.
+TEST_F(Wait, DoorClockTakesNoStepOfTheCalendar) {
+  struct Action {
+    int64_t advance_ms;  // time that passes
+    int64_t step_s;      // then the calendar is stepped by this
+    int64_t door;        // the door's clock after it, from the start
+    int64_t calendar;    // the calendar after it, from the start
+  };
+  const Action actions[] = {
+      {90000, 0, 90, 90},
+      {0, -7200, 90, -7110},
+      {60000, 0, 150, -7050},
+      {0, 10800, 150, 3750},
+      {30500, 0, 180, 3780},
+      {0, 10800, 180, 14580},
+      {0, -10800 - 7200, 180, -3420},
+      {59500, 0, 240, -3360},
+  };
+  EXPECT_EQ(clock_door_now(), 1700000000);
+  for (const Action& a : actions) {
+    clock_advance_ms(a.advance_ms);
+    clock_step_calendar(a.step_s);
+    EXPECT_EQ(clock_door_now() - 1700000000, a.door) << a.step_s;
+    EXPECT_EQ(clock_now() - 1700000000, a.calendar) << a.step_s;
+  }
+  // A step that falls while a wait sleeps.
+  clock_step_calendar_at(clock_monotonic_ms() + 20000, -7200);
+  EXPECT_EQ(wait_for_input(60000), 0);
+  EXPECT_EQ(clock_door_now() - 1700000000, 300);
+  EXPECT_EQ(clock_now() - 1700000000, -3360 + 60 - 7200);
+  // A new fake clock starts the door's clock again.
+  clock_use_fake(1800000000);
+  EXPECT_EQ(clock_door_now(), 1800000000);
+}
+
+TEST(RealClock, DoorClockStartsOnTheCalendarAndRuns) {
+  clock_use_real();
+  int64_t now = clock_now();
+  int64_t door = clock_door_now();
+  EXPECT_LE(door - now, 1);
+  EXPECT_GE(door - now, 0);
+  usleep(1100000);
+  EXPECT_GE(clock_door_now() - door, 1);
+  EXPECT_LE(clock_door_now() - door, 3);
+}
+
 TEST_F(Wait, IdleFakeTimePassesAtOnce) {
   int64_t m = clock_monotonic_ms();
   EXPECT_EQ(wait_for_input(60000), 0);
