@@ -50,7 +50,12 @@ void set_subject(const char* path) {
 // that is a message naming the file and exit code 1, with no log written.
 void fail_with_file(const char* message) {
   FILE* err = error_stream ? error_stream : stderr;
-  if (subject[0] != 0 && std::strstr(message, subject) == nullptr)
+  // A message that names a file of the door directory already needs no
+  // other name in front.
+  int named = std::strstr(message, subject) != nullptr ||
+              (settings.door_path[0] != 0 &&
+               std::strstr(message, settings.door_path) != nullptr);
+  if (subject[0] != 0 && !named)
     std::fprintf(err, "%s: %s: %s\n", PROGRAM, subject, message);
   else
     std::fprintf(err, "%s: %s\n", PROGRAM, message);
@@ -179,7 +184,8 @@ int do_nothing(const Request&, FILE*) {
 }
 
 // 1 when there is no data file yet (the door's load then starts an empty
-// record): worth a word to the sysop, who may have the wrong directory.
+// record, when the directory is there): worth a word to the sysop, who may
+// have named the wrong directory.
 int no_record_yet(const char* data_path) {
   FILE* f = share_open(data_path, "rb", SHARE_DENY_NONE, nullptr);
   if (f == nullptr) return 1;
@@ -239,16 +245,18 @@ int records_main(int argc, char** argv, FILE* out, FILE* err) {
 
   switch (r.command) {
     case CMD_SHOW:
-    case CMD_JSON:
-      if (no_record_yet(data_path))
+    case CMD_JSON: {
+      int none = no_record_yet(data_path);
+      load_game_data();
+      if (none)
         std::fprintf(err, "%s: %s: no record yet; the tables are empty\n",
                      PROGRAM, data_path);
-      load_game_data();
       if (r.command == CMD_SHOW)
         print_records(out, data_path);
       else
         print_json(out);
       return 0;
+    }
     case CMD_REMOVE:
       return locked_change(do_remove, r, data_path, out, err);
     case CMD_RESET_MONTH:

@@ -242,6 +242,17 @@ TEST_F(ToolTest, AFileThatCannotBeUsedEndsWithCodeOneNamingIt) {
        bad,
        {"remove", "Cheat"},
        data_path() + ": Mangled/Incompatible HOLDDRAW.DAT file"},
+      {"no door directory, show",
+       "DOOR_PATH " + dir_ + "/gone\n",
+       good,
+       {"show"},
+       "Can't Open HOLDDRAW.DAT file (" + dir_ +
+           "/gone/HOLDDRAW.DAT: the door directory does not exist)"},
+      {"no door directory, remove",
+       "DOOR_PATH " + dir_ + "/gone\n",
+       good,
+       {"remove", "Cheat"},
+       "Can't Open " + dir_ + "/gone/HOLDDRAW.LCK: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
