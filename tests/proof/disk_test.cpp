@@ -172,8 +172,8 @@ TEST(Disk, OutOfInodesEndsTheSessionWithItsMessageAndKeepsTheRecord) {
   expect_minutes_handed_back(run);
 }
 
-// The lock and the record wait their full 25 seconds for a directory that
-// refuses them, so this runs only in the long runs.
+// A read-only door directory refuses the update lock (HOLDDRAW.LCK cannot
+// be made or opened for writing there) at the session's end.
 TEST(Disk, LongReadOnlyDoorDirectoryEndsWithItsMessageAndKeepsTheRecord) {
   if (std::getenv("HOLDDRAW_PROOF_SCALE") == nullptr)
     GTEST_SKIP() << "a long run (set HOLDDRAW_PROOF_SCALE)";
@@ -184,10 +184,13 @@ TEST(Disk, LongReadOnlyDoorDirectoryEndsWithItsMessageAndKeepsTheRecord) {
   ASSERT_TRUE(disk.make_read_only());
   DoorRun run(BASE + 60);
   EXPECT_EQ(session_on(disk, run, 40000, true), 5) << run.screen().dump();
-  EXPECT_NE(run.read_file("HOLDDRAW.LOG").find("Can't Open HOLDDRAW.DAT file"),
+  EXPECT_NE(run.read_file("HOLDDRAW.LOG")
+                .find("Can't Open " + disk.path() +
+                      "/HOLDDRAW.LCK: Read-only file system"),
             std::string::npos)
       << run.read_file("HOLDDRAW.LOG");
   expect_unchanged(disk, stored);
+  expect_minutes_handed_back(run);
 }
 
 }  // namespace
