@@ -39,6 +39,12 @@ FILE* open_bank_file(const char* path, int* error) {
     int denied = 0;
     FILE* f = share_open(path, "r+b", SHARE_DENY_WRITE, &denied);
     if (f != nullptr) return f;
+    // Something that is there but is no bank file (a FIFO, a device, a
+    // link another user made) is not waited for.
+    if (!denied && errno != ENOENT) {
+      *error = errno != 0 ? errno : 1;
+      return nullptr;
+    }
     if (!denied) {
       errno = 0;
       f = share_open(path, "w+bx", SHARE_DENY_WRITE, &denied);

@@ -145,6 +145,32 @@ TEST_F(Bank, HeldFileGivesUpAfterTheWindow) {
   EXPECT_NE(deposit_bank_record(&r, "no-dir/"), 0);
 }
 
+// A FIFO or a device in the bank file's place is no bank file: refused at
+// once, never read or waited on.
+TEST_F(Bank, AFifoOrADeviceIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo("bank/ORV-BANK.EXT", 0666), 0);
+  BankRecord r = record_for("JOHN DOE", 5);
+  int64_t start = clock_monotonic_ms();
+  EXPECT_NE(deposit_bank_record(&r, "bank/"), 0);
+  ASSERT_EQ(mkdir("dev", 0777), 0);
+  ASSERT_EQ(symlink("/dev/zero", "dev/ORV-BANK.EXT"), 0);
+  EXPECT_NE(deposit_bank_record(&r, "dev/"), 0);
+  EXPECT_EQ(clock_monotonic_ms(), start) << "waited";
+
+  // The bank's directory is the current one, so both the path and the
+  // bare name are the FIFO.
+  ASSERT_EQ(mkfifo("THEBANK.EXT", 0666), 0);
+  bbs_test::ChildResult c = bbs_test::run_child([] {
+    settings_reset();
+    settings.bank_type = BANK_THE_BANK;
+    std::snprintf(settings.bank_path, sizeof settings.bank_path, "./");
+    hand_over_surplus(12);
+  });
+  EXPECT_EQ(c.exit_code, 5);
+  EXPECT_EQ(bbs_test::last_log_message("HOLDDRAW.LOG"),
+            "Unable to Open External Banking File");
+}
+
 TEST_F(Bank, TwoNodesDepositingAtOnceLoseNothing) {
   clock_use_real();
   constexpr int EACH = 25;
