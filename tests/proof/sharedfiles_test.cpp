@@ -35,6 +35,22 @@ bool stamped(const std::string& rec) {
          rec[e2e::EXIT_V1_STAMP] == 5 && rec[e2e::EXIT_V1_STAMP + 3] == ':';
 }
 
+// The BBS's files for a caller with 60 minutes and the next event far off.
+void prepare(DoorRun& run) {
+  e2e::DoorFiles files;
+  files.event_in = 1400;
+  run.write_files(files);
+}
+
+// A node's configuration (data file and bulletins in its own directory)
+// whose exit record is the file at exit_path.
+std::string config_with_exit(const DoorRun& run, const std::string& exit_path) {
+  return proof::node_config(run.dir(), 1, 10)
+      .replace(std::string("DORINFO_FILE DORINFO1.DEF\n").size(),
+               std::string("EXITINFO_FILE EXITINFO.BBS\n").size(),
+               "EXITINFO_FILE " + exit_path + "\n");
+}
+
 // The caller comes in and leaves at once; true when the door ended with
 // code.
 bool visit(DoorRun& run, const std::vector<std::string>& args, int code,
@@ -80,9 +96,7 @@ TEST(Links, PlantedAtTheNamesTheDoorWritesNothingIsWrittenThrough) {
   proof::TempDir shared, home;
   ASSERT_FALSE(shared.path().empty());
   DoorRun run(BASE);
-  e2e::DoorFiles files;
-  files.event_in = 1400;
-  run.write_files(files);
+  prepare(run);
   run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
   const std::string planted[] = {
       shared.file("HOLDDRAW.DAT.tmp"), shared.file("HOLDDRAW.ASC.tmp"),
@@ -125,9 +139,7 @@ TEST(Links, TheDataFileIsALinkOnlyWhenTheSysopMadeIt) {
     // The sysop's link: the session goes into the real file.
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
     DoorRun run(BASE);
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
+    prepare(run);
     run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
     ASSERT_TRUE(play_and_leave(run)) << run.screen().dump();
@@ -142,9 +154,7 @@ TEST(Links, TheDataFileIsALinkOnlyWhenTheSysopMadeIt) {
   std::string before = proof::slurp(real);
   ASSERT_EQ(lchown(link.c_str(), OTHER_UID, OTHER_UID), 0);
   DoorRun run(BASE + 60);
-  e2e::DoorFiles files;
-  files.event_in = 1400;
-  run.write_files(files);
+  prepare(run);
   run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
   EXPECT_EQ(run.wait_exit(), 5);
@@ -178,9 +188,7 @@ TEST(ExitRecord, WrittenInPlaceAsTheBbsKeepsIt) {
     if (c.other_owner && !is_root()) continue;  // chown needs root
     proof::TempDir node;
     DoorRun run(BASE);
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
+    prepare(run);
     std::string rec = run.read_file("EXITINFO.BBS");
     std::string tail;
     for (size_t i = 0; i < c.extra; i++)
@@ -204,12 +212,7 @@ TEST(ExitRecord, WrittenInPlaceAsTheBbsKeepsIt) {
       std::remove(configured.c_str());
       ASSERT_EQ(symlink(real.c_str(), configured.c_str()), 0);
     }
-    run.write_file(
-        "HOLDDRAW.CFG",
-        proof::node_config(run.dir(), 1, 10)
-            .replace(std::string("DORINFO_FILE DORINFO1.DEF\n").size(),
-                     std::string("EXITINFO_FILE EXITINFO.BBS\n").size(),
-                     "EXITINFO_FILE " + configured + "\n"));
+    run.write_file("HOLDDRAW.CFG", config_with_exit(run, configured));
     FileState before = state_of(real);
     ASSERT_TRUE(visit(run, {"HOLDDRAW.CFG"}, 1))
         << run.read_file("HOLDDRAW.LOG");
@@ -235,9 +238,7 @@ TEST(ExitRecord, WrittenInPlaceAsTheBbsKeepsIt) {
 TEST(ExitRecord, WrittenInADirectoryTheDoorMayNotWriteIn) {
   proof::TempDir ro, store;
   DoorRun run(BASE);
-  e2e::DoorFiles files;
-  files.event_in = 1400;
-  run.write_files(files);
+  prepare(run);
   std::string rec = run.read_file("EXITINFO.BBS");
   std::string configured = ro.file("EXITINFO.BBS");
   bool mounted = false, bound = false;
@@ -268,12 +269,7 @@ TEST(ExitRecord, WrittenInADirectoryTheDoorMayNotWriteIn) {
     std::fclose(f);
     ASSERT_EQ(chmod(ro.path().c_str(), 0555), 0);
   }
-  run.write_file(
-      "HOLDDRAW.CFG",
-      proof::node_config(run.dir(), 1, 10)
-          .replace(std::string("DORINFO_FILE DORINFO1.DEF\n").size(),
-                   std::string("EXITINFO_FILE EXITINFO.BBS\n").size(),
-                   "EXITINFO_FILE " + configured + "\n"));
+  run.write_file("HOLDDRAW.CFG", config_with_exit(run, configured));
   bool left = visit(run, {"HOLDDRAW.CFG"}, 1, 10000);
   std::string after = proof::slurp(configured);
   if (bound) umount2(configured.c_str(), MNT_DETACH);
@@ -292,9 +288,7 @@ TEST(Waits, HeldProtectedOrUnreadableFilesEndTheDoorAfterTheWindow) {
   proof::TempDir shared;
   DoorRun held(BASE), ro(BASE), unreadable(BASE);
   for (DoorRun* r : {&held, &ro, &unreadable}) {
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    r->write_files(files);
+    prepare(*r);
   }
   unreadable.write_file("HOLDDRAW.CFG",
                         proof::node_config(shared.path(), 1, 10));
@@ -405,9 +399,7 @@ TEST(InputFiles, AFifoOrADeviceInPlaceOfAFileEndsTheDoorAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorRun run(BASE);
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
+    prepare(run);
     if (c.config != nullptr) {
       std::string cfg = run.read_file("HOLDDRAW.CFG");
       std::string key = std::string(c.config).substr(0, 13);
@@ -430,9 +422,7 @@ TEST(InputFiles, AFifoOrADeviceInPlaceOfAFileEndsTheDoorAtOnce) {
 // HOLDDRAW.DAT a link (the sysop's) to a device: refused, not read.
 TEST(InputFiles, TheDataFileLinkedToADeviceIsRefused) {
   DoorRun run(BASE);
-  e2e::DoorFiles files;
-  files.event_in = 1400;
-  run.write_files(files);
+  prepare(run);
   ASSERT_EQ(symlink("/dev/zero", run.path("HOLDDRAW.DAT").c_str()), 0);
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
   EXPECT_EQ(run.wait_exit(10000), 5);
