@@ -208,6 +208,9 @@ void warnings_reset();
 // carrier exit, which writes the exit record.  Inside door_exit it does
 // nothing: the exit's own waits go on to their bound, never start it again.
 void leave_if_hung_up();
+// 1 once door_exit has begun: a hang-up seen in its own waits (a message's
+// key, a file) lets it go on instead of starting it again.
+int door_exit_begun();
 
 /* bank.cpp: handing surplus minutes to a time bank */
 

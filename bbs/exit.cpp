@@ -89,6 +89,10 @@ void warnings_reset() {
   exit_begun = 0;
 }
 
+int door_exit_begun() {
+  return exit_begun;
+}
+
 void leave_if_hung_up() {
   if (exit_begun || !line_hung_up()) return;
   check_carrier();

@@ -79,7 +79,8 @@ void check_carrier() {
     // A hang-up noticed inside an escape sequence must not leave the
     // sysop's screen switched off for the exit message.
     restore_local_output();
-    door_exit();
+    // Inside the exit (a message waiting for its key) the exit goes on.
+    if (!door_exit_begun()) door_exit();
   }
 }
 

@@ -142,6 +142,9 @@ uint8_t door_getkey(uint8_t* key) {
   int empty_wakes = 0;  // wakes for input in a row that gave no key
   for (;;) {
     check_carrier();
+    // Inside the exit a hang-up leaves no key to wait for: the exit goes
+    // on with its work instead of starting again.
+    if (DoorControl[CTL_CARRIER_LATCH] && door_exit_begun()) return *key = 0;
     check_time_limits();
     if (DoorControl[CTL_IDLE_LIMIT] > 0 && idle_exit_started == 0 &&
         DoorControl[CTL_COM_PORT] != 0) {

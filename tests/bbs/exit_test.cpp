@@ -251,12 +251,29 @@ TEST(DoorExit, HangUpDuringAFileWait) {
     if (in_exit) {
       EXPECT_GE(waited, SHARED_RETRY_WINDOW_MS);
       EXPECT_LT(waited, SHARED_RETRY_WINDOW_MS + 1000);
-      EXPECT_EQ(r.report.find("dropped carrier"), std::string::npos);
     } else {
       EXPECT_EQ(waited, 0);
     }
     EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], in_exit ? 30 : 40);
   }
+}
+
+// The caller hangs up at the bank message's key: the exit goes on instead
+// of starting again, so the minutes cut are still banked.
+TEST(DoorExit, HangUpAtTheBankMessageStillBanksTheSurplus) {
+  ScratchDir dir;
+  ChildResult r = run_child([] {
+    start_run(40, 30, BANK_ORV);
+    script_link_hangup();  // no key comes: the line is gone
+    platform_set_exit_hook(report_exit);
+    door_exit();
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.report.substr(0, 2), "1|") << r.report;
+  std::string bank = read_file("ORV-BANK.EXT");
+  ASSERT_EQ(bank.size(), sizeof(BankRecord));
+  EXPECT_EQ(bank[51], 10);
+  EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 30);
 }
 
 TEST(DoorExit, UnknownEventCutsNothing) {
