@@ -8,6 +8,7 @@
 #include "bbs/bbs.h"
 #include "door/door.h"
 #include "poker/poker.h"
+#include "records/records.h"
 
 const char MENU_KEYS[] = "QPTMSOI1234ABCDF";
 
@@ -163,6 +164,7 @@ uint8_t wait_for_choice(const char* keys, int16_t prompt_kind,
       door_ctl(255, CTL_RETURN_ON_SYSOP_KEY);
       redraw();
     }
+    update_saves_tick();
     warn_time_left(prompt_kind);
     door_getkey(&key);
     key = upper_key(key);

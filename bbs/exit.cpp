@@ -151,6 +151,8 @@ void door_exit() {
   // A session cut short by this ending still enters the tables and the
   // month's profit: hanging up must not keep a loss off the worst table.
   update_at_exit();
+  // Sessions a helper is still saving reach the disk first.
+  update_wait_for_saves();
 
   // A record that cannot be written back is no quiet ending: the
   // caller's minutes are lost to the BBS, so the sysop must hear of it.

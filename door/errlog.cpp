@@ -100,6 +100,9 @@ void log_error(int kind, const char* name, const char* format, ...) {
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
+  // A helper's errors are the door's to log and act on.
+  if (worker_is_helper()) worker_end(5, message);
+
   // A program with a hook of its own (the records tool) ends its own way,
   // before any log is touched.
   if (error_hook != nullptr) error_hook(message);

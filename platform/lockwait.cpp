@@ -63,9 +63,17 @@ int unavailable(int err) {
 }  // namespace
 
 int lock_wait_hung_up() {
-  if (!link_has_line()) return 0;
+  // A helper holds no line: the door watches it.
+  if (!link_has_line() || worker_is_helper()) return 0;
   link_peek();  // reads what the line has: the end of input drops it
   return link_carrier() ? 0 : 1;
+}
+
+int hangup_grace_over() {
+  if (!lock_wait_hung_up()) return 0;
+  int64_t now = clock_monotonic_ms();
+  if (hangup_seen_ms < 0) hangup_seen_ms = now;
+  return now - hangup_seen_ms >= LOCK_HANGUP_GRACE_MS ? 1 : 0;
 }
 
 LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms) {
@@ -76,12 +84,8 @@ LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms) {
   install_tick();
   int64_t start = clock_monotonic_ms();
   for (;;) {
+    if (hangup_grace_over()) return LOCK_WAIT_HUNG_UP;
     int64_t now = clock_monotonic_ms();
-    if (lock_wait_hung_up()) {
-      if (hangup_seen_ms < 0) hangup_seen_ms = now;
-      if (now - hangup_seen_ms >= LOCK_HANGUP_GRACE_MS)
-        return LOCK_WAIT_HUNG_UP;
-    }
     if (now - start >= window_ms) return LOCK_WAIT_TIMED_OUT;
     int fake = clock_is_fake();
     int64_t left = window_ms - (now - start);

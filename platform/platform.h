@@ -441,6 +441,10 @@ LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms);
 // 1 when the caller's line is gone (reads what the line has, sends
 // nothing); 0 in local use.
 int lock_wait_hung_up();
+// 1 once the caller has been gone for the grace, counted from the first
+// call (of this or of a wait) that saw it; 0 while the line is up or the
+// grace runs.
+int hangup_grace_over();
 // Forgets a hang-up seen by an earlier wait (tests).
 void lock_wait_reset();
 // Opens (creating when missing) a lock file read-write: never truncated,
@@ -525,6 +529,30 @@ int find_name_any_case(const char* path, char* found, size_t found_len);
 // Fills out with n bytes from the operating system's secure random source
 // (getrandom), waiting out interruptions.  0, or 1 with the reason.
 int secure_random_fill(uint8_t* out, size_t n, char* reason, size_t reason_len);
+
+/* worker.cpp: helper processes for file work the caller need not wait for */
+
+enum WorkerState : uint8_t { WORKER_RUNNING, WORKER_DONE, WORKER_FAILED };
+
+// Forks a helper.  In the helper returns 0: it has every descriptor of the
+// door pointed at /dev/null (the caller's line and the sysop's terminal
+// are out of its reach), ignores hang-ups and ends through worker_end.  In
+// the door returns the helper's process number, with *report the
+// descriptor its report arrives on; -1 when no helper could be made.  A
+// helper is killed when the door ends, whatever way it ends.
+int worker_start(int* report);
+// 1 inside a helper.
+int worker_is_helper();
+// Ends a helper: flushes what durable_flush_pending holds, reports message
+// (empty or null: nothing to tell) and exits with code (0: done).
+[[noreturn]] void worker_end(int code, const char* message);
+// Waits up to timeout_ms for the helper to end (a signal cuts the wait
+// short).  WORKER_RUNNING, or WORKER_DONE / WORKER_FAILED with its report
+// in message[] and the helper reaped.
+WorkerState worker_wait(int pid, int report, int timeout_ms, char* message,
+                        size_t len);
+// Ends a helper that outlived every bound.
+void worker_stop(int pid, int report);
 
 /* exit.cpp: the end of the process */
 

@@ -154,10 +154,12 @@ void play_session() {
 
   // The result is recorded while the caller reads the closing message: the
   // caller sees it at once, and a hang-up or time-out during that last key
-  // wait can no longer keep the session out of the score tables.
+  // wait can no longer keep the session out of the score tables.  A helper
+  // does the saving, so the caller's next key never waits for the disk or
+  // for other nodes' saves.
   show_session_result();
   door_flush();
-  update_after_session();
+  update_after_session_in_background();
   uint8_t key = 0;
   door_getkey(&key);
 }

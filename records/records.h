@@ -165,6 +165,25 @@ void update_after_session();
 // hang-up the lock's short grace applies: held elsewhere that long, the
 // session is left out).
 void update_at_exit();
+// The same in a helper process, so that the caller's next key does not
+// wait for the lock or the disk; game_data gets the session at once for
+// the score screens.  Sessions that end while a helper is saving wait for
+// the next helper, which saves them all at once (one helper at a time).  A
+// helper that failed ends the door with its message at the next look.
+void update_after_session_in_background();
+// A look at the helper without waiting: one that ended is reaped (and
+// the record reloaded when nothing of this door is left to save), and
+// waiting sessions get their helper.  The menu and session prompts call it
+// before each key wait.
+void update_saves_tick();
+// Waits until every helper has ended (the record and the bulletins on
+// disk), ending the door with a helper's message if one failed.  After a
+// hang-up it waits only for the hang-up's grace (a helper still running
+// then ends with the door, its session not recorded, the files whole).
+// door_exit calls it.
+void update_wait_for_saves();
+// Ends any helper still running and forgets them (tests).
+void update_saves_reset();
 // A royal flush: load, set the five royal-flush fields for the caller
 // (with the fake-mode prefix) at the current time, save.
 void update_royal_flush();

@@ -1,8 +1,9 @@
 // The three read-change-write sequences of the game data, each run under
 // the update lock so that no node's change is lost: the month check at
-// start-up, the end of a session (at its Q, or at whatever ends the run)
-// and a royal flush.  The program flow that calls them is app/'s, poker/'s
-// and door_exit's.
+// start-up, the end of a session (at its Q, in a helper process so the
+// caller need not wait for the disk, or at whatever ends the run) and a
+// royal flush.  The program flow that calls them is app/'s, poker/'s and
+// door_exit's.
 #include <cstdio>
 
 #include "app/app.h"
@@ -21,6 +22,88 @@ int lock_or_fail() {
   if (got == GAME_LOCK_GAVE_UP)
     log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
   return got == GAME_LOCK_TAKEN ? 0 : 1;
+}
+
+// Sessions that ended while a helper was saving earlier ones: the next
+// helper takes them all in one save.
+struct Pending {
+  int32_t profit;
+  uint16_t game_type;
+  uint8_t fake_mode;
+};
+enum { PENDING_MAX = 64, SAVE_WAIT_SLICE_MS = 50 };
+Pending pending[PENDING_MAX];
+int pending_count = 0;
+// The helper saving now, if any.  It waits at most the lock's window, then
+// its files' own windows: one still running after SAVE_BOUND_MS is stuck.
+constexpr int64_t SAVE_BOUND_MS = 3 * int64_t{SHARED_RETRY_WINDOW_MS};
+int helper_pid = -1;
+int helper_report = -1;
+int64_t helper_started = 0;
+
+// Enters every pending session in one locked sequence: load, the sessions
+// in order, save, bulletins.
+void save_pending() {
+  PlayState kept = play_state;
+  if (lock_or_fail() == 0) {
+    load_game_data();
+    for (int i = 0; i < pending_count; i++) {
+      play_state.session_profit = pending[i].profit;
+      play_state.game_type = pending[i].game_type;
+      play_state.fake_mode = pending[i].fake_mode;
+      record_session();
+    }
+    save_game_data();
+    write_bulletins();
+    game_data_unlock();
+  }
+  play_state = kept;
+  pending_count = 0;
+}
+
+// Looks at the helper for up to wait_ms.  1 while it runs; 0 when there is
+// none (any that ended is forgotten).  A helper that failed ends the door
+// with the helper's own message.
+int check_helper(int wait_ms) {
+  if (helper_pid < 0) return 0;
+  char message[200] = "";
+  WorkerState st =
+      worker_wait(helper_pid, helper_report, wait_ms, message, sizeof message);
+  if (st == WORKER_RUNNING) {
+    if (clock_monotonic_ms() - helper_started < SAVE_BOUND_MS) return 1;
+    worker_stop(helper_pid, helper_report);
+    st = WORKER_FAILED;
+    message[0] = 0;
+  }
+  helper_pid = -1;
+  if (st == WORKER_FAILED)
+    log_error(LOG_FATAL, settings.log_path, "%s",
+              message[0] ? message : "Can't Open HOLDDRAW.DAT file");
+  // All of this door's sessions are on disk: the record as it now stands,
+  // other nodes' sessions with them, is what the screens show.
+  if (pending_count == 0) load_game_data();
+  return 0;
+}
+
+// Hands the pending sessions to a new helper when none is saving.
+void start_helper() {
+  if (helper_pid >= 0 || pending_count == 0) return;
+  int report = -1;
+  int pid = worker_start(&report);
+  if (pid == 0) {
+    // The helper: its copy of the pending sessions, saved; its fatal
+    // errors come back to the door as its report.
+    save_pending();
+    worker_end(0, nullptr);
+  }
+  if (pid < 0) {
+    save_pending();  // no helper to be had: the door saves them itself
+    return;
+  }
+  helper_pid = pid;
+  helper_report = report;
+  helper_started = clock_monotonic_ms();
+  pending_count = 0;
 }
 
 int month_changed() {
@@ -66,6 +149,40 @@ void update_at_exit() {
   play_state.session_hands = 0;
   if (lock_or_fail()) return;  // the caller hung up while another node held it
   enter_session();
+}
+
+void update_after_session_in_background() {
+  check_helper(0);
+  while (pending_count == PENDING_MAX) {
+    check_helper(SAVE_WAIT_SLICE_MS);
+    start_helper();
+  }
+  pending[pending_count++] = {play_state.session_profit, play_state.game_type,
+                              play_state.fake_mode};
+  play_state.session_hands = 0;  // entered: no ending enters it again
+  // The score screens show the session at once, as the helper writes it.
+  record_session();
+  start_helper();
+}
+
+void update_saves_tick() {
+  check_helper(0);
+  start_helper();
+}
+
+void update_wait_for_saves() {
+  for (;;) {
+    start_helper();
+    if (check_helper(SAVE_WAIT_SLICE_MS) == 0 && pending_count == 0) return;
+    // After a hang-up the door does not stay longer than the grace.
+    if (hangup_grace_over()) return;
+  }
+}
+
+void update_saves_reset() {
+  if (helper_pid >= 0) worker_stop(helper_pid, helper_report);
+  helper_pid = -1;
+  pending_count = 0;
 }
 
 void royal_date_text(const struct tm* when, char* out, size_t out_len) {

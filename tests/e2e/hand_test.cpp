@@ -149,14 +149,15 @@ TEST(Hand, TwoHandsOfEveryGameStyleAsTheDeckDealsThem) {
                      : "During this session you broke even. Press Any Key.";
     EXPECT_EQ(strip(door.screen().trimmed(22)), message);
     ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
+    // Saved by a helper while the caller goes on: on disk by the door's end.
+    door.run.send("qy");
+    EXPECT_EQ(door.run.wait_exit(), 1);
     GameData data = read_game_data(door.run);
     EXPECT_EQ(static_cast<long>(data.month_profit), profit);
     EXPECT_STREQ(profit >= 0 ? data.top_name[0] : data.worst_name[0],
                  "Test Caller");
     EXPECT_NE(door.run.read_file("HOLDDRAW.ASC").find("Test Caller"),
               std::string::npos);
-    door.run.send("qy");
-    EXPECT_EQ(door.run.wait_exit(), 1);
     std::string rec = door.run.read_file("EXITINFO.BBS");
     EXPECT_EQ(static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT]) |
                   (static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT + 1]) << 8),

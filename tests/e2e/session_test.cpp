@@ -190,7 +190,10 @@ TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
     EXPECT_EQ(door.screen().fg(door.screen().find(22, want), 22), k.color);
     ASSERT_TRUE(door.run.send_wait("x", MENU_PROMPT));
 
-    // Recorded by the time the caller has read the message.
+    // Recorded (by a helper, while the caller goes on) by the time the
+    // door has ended.
+    door.run.send("qy");
+    EXPECT_EQ(door.run.wait_exit(), 1);
     GameData data = {};
     std::string bytes = door.run.read_file("HOLDDRAW.DAT");
     ASSERT_EQ(bytes.size(), sizeof data);

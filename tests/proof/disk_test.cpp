@@ -97,11 +97,10 @@ int session_on(const SmallDisk& disk, DoorRun& run, int wait_ms, bool refused) {
       !run.send_wait("D", proof::SESSION_PROMPT) ||
       !run.send_wait("Q", "Press A"))
     return -2;
-  if (refused) {
-    run.send("x");
-    return run.wait_exit(wait_ms);
-  }
-  if (!run.send_wait("x", proof::MENU_PROMPT, wait_ms)) return -2;
+  // The save runs in a helper while the caller goes on; its failure ends
+  // the door when the door ends (or at the next session's end).
+  if (!run.send_wait("x", proof::MENU_PROMPT, wait_ms))
+    return refused ? run.wait_exit(wait_ms) : -2;
   run.send("QY");
   return run.wait_exit(wait_ms);
 }
@@ -137,9 +136,13 @@ TEST(Disk, FullDiskEndsTheSessionWithItsMessageAndKeepsTheRecord) {
   disk.fill();
   DoorRun run(BASE + 60);
   EXPECT_EQ(session_on(disk, run, 10000, true), 5) << run.screen().dump();
-  EXPECT_NE(run.read_file("HOLDDRAW.LOG").find("Can't Open HOLDDRAW.DAT file"),
-            std::string::npos)
-      << run.read_file("HOLDDRAW.LOG");
+  std::string log = run.read_file("HOLDDRAW.LOG");
+  size_t at = log.find("Can't Open HOLDDRAW.DAT file");
+  EXPECT_NE(at, std::string::npos) << log;
+  // Logged once, by the door: the helper that met the full disk reports
+  // to the door and logs nothing itself.
+  EXPECT_EQ(log.find("Can't Open HOLDDRAW.DAT file", at + 1), std::string::npos)
+      << log;
   expect_unchanged(disk, stored);
   expect_minutes_handed_back(run);
   // Room again: the next session is stored on top of the kept record.

@@ -1,0 +1,120 @@
+// Helper processes: a helper reaches none of the door's descriptors, its
+// report and its ending come back to the door, and it never outlives the
+// door.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Waits for the helper's end, with a generous bound.
+WorkerState wait_end(int pid, int report, char* message, size_t len) {
+  for (int i = 0; i < 600; i++) {
+    WorkerState st = worker_wait(pid, report, 100, message, len);
+    if (st != WORKER_RUNNING) return st;
+  }
+  return WORKER_RUNNING;
+}
+
+TEST(Worker, AHelperWritesNothingOnTheDoorsDescriptors) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  std::fflush(nullptr);
+  int report = -1;
+  int pid = worker_start(&report);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The caller's line, standard output and standard error: all quiet.
+    ssize_t a = write(sv[0], "line", 4);
+    ssize_t b = write(1, "stdout", 6);
+    ssize_t c = write(2, "stderr", 6);
+    worker_end(a == 4 && b == 6 && c == 6 ? 0 : 3, nullptr);
+  }
+  char message[64];
+  EXPECT_EQ(wait_end(pid, report, message, sizeof message), WORKER_DONE);
+  // The first bytes the peer gets are the door's own marker.
+  ASSERT_EQ(write(sv[0], "mark", 4), 4);
+  char got[16] = {};
+  ASSERT_EQ(read(sv[1], got, sizeof got), 4);
+  EXPECT_STREQ(got, "mark");
+  close(sv[0]);
+  close(sv[1]);
+}
+
+TEST(Worker, TheReportAndTheEndingComeBack) {
+  struct Case {
+    int code;
+    const char* message;
+    WorkerState state;
+  };
+  const Case cases[] = {{0, nullptr, WORKER_DONE},
+                        {5, "Can't Open HOLDDRAW.DAT file", WORKER_FAILED},
+                        {1, "", WORKER_FAILED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::fflush(nullptr);
+    int report = -1;
+    int pid = worker_start(&report);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) worker_end(c.code, c.message);
+    char message[64] = "stale";
+    EXPECT_EQ(wait_end(pid, report, message, sizeof message), c.state);
+    EXPECT_STREQ(message, c.message ? c.message : "");
+  }
+}
+
+TEST(Worker, AHelperEndsWithItsDoor) {
+  int pipe_fd[2];
+  ASSERT_EQ(pipe(pipe_fd), 0);
+  std::fflush(nullptr);
+  pid_t door = fork();
+  if (door == 0) {
+    int report = -1;
+    int pid = worker_start(&report);
+    if (pid == 0) {
+      for (;;) pause();  // a helper that would never end by itself
+    }
+    ssize_t w = write(pipe_fd[1], &pid, sizeof pid);
+    (void)w;
+    for (;;) pause();
+  }
+  int helper = -1;
+  ASSERT_EQ(read(pipe_fd[0], &helper, sizeof helper),
+            static_cast<ssize_t>(sizeof helper));
+  ASSERT_GT(helper, 0);
+  EXPECT_EQ(kill(helper, 0), 0);
+  kill(door, SIGKILL);
+  waitpid(door, nullptr, 0);
+  // Dead: gone, or a zombie its new parent has not reaped yet.
+  bool gone = false;
+  for (int i = 0; i < 1000 && !gone; i++) {
+    std::string stat;
+    FILE* f =
+        std::fopen(("/proc/" + std::to_string(helper) + "/stat").c_str(), "r");
+    if (f != nullptr) {
+      char buf[512] = {};
+      size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+      std::fclose(f);
+      stat.assign(buf, n);
+    }
+    size_t close_paren = stat.rfind(')');
+    gone = close_paren == std::string::npos ||
+           (close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z');
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+  close(pipe_fd[0]);
+  close(pipe_fd[1]);
+}
+
+}  // namespace
