@@ -538,9 +538,12 @@ enum WorkerState : uint8_t { WORKER_RUNNING, WORKER_DONE, WORKER_FAILED };
 // door pointed at /dev/null (the caller's line and the sysop's terminal
 // are out of its reach), ignores hang-ups and ends through worker_end.  In
 // the door returns the helper's process number, with *report the
-// descriptor its report arrives on; -1 when no helper could be made.  A
-// helper is killed when the door ends, whatever way it ends.
-int worker_start(int* report);
+// descriptor its report arrives on and *release the one worker_release
+// takes; -1 when no helper could be made.  A helper ends when the door
+// ends, whatever way it ends, unless released before.
+int worker_start(int* report, int* release);
+// Lets a helper finish on its own after the door has ended.
+void worker_release(int release);
 // 1 inside a helper.
 int worker_is_helper();
 // Ends a helper: flushes what durable_flush_pending holds, reports message

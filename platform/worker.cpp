@@ -1,7 +1,7 @@
 // Helper processes that finish a piece of file work while the door goes on
 // with its caller: a copy of the door that holds none of its caller's line
-// or screen, ends by one report to the door, is waited for by it and never
-// outlives it.  What a helper does is its caller's.
+// or screen, ends by one report to the door, is waited for by it and does
+// not outlive it unless released.  What a helper does is its caller's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -18,12 +18,21 @@
 
 namespace {
 
-int report_fd = -1;  // in a helper: where its report goes
+int report_fd = -1;   // in a helper: where its report goes
+int release_fd = -1;  // in a helper: a byte here lets it outlive the door
+
+// The door is gone: the helper goes with it, unless the door released it
+// first (it then finishes its work on its own).
+void on_door_gone(int) {
+  char c;
+  if (read(release_fd, &c, 1) == 1) return;
+  _exit(1);
+}
 
 // Every descriptor the door had (its caller's line, the sysop's terminal,
 // standard input and output) is pointed at /dev/null in the helper, so
 // nothing it does can reach them and no file it opens takes their numbers.
-void quiet_descriptors(int keep) {
+void quiet_descriptors(int keep, int keep_too) {
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   DIR* dir = opendir("/proc/self/fd");
   if (null_fd < 0 || dir == nullptr) _exit(1);
@@ -31,7 +40,8 @@ void quiet_descriptors(int keep) {
   while (struct dirent* e = readdir(dir)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     int fd = std::atoi(e->d_name);
-    if (fd != keep && fd != null_fd && fd != own) dup2(null_fd, fd);
+    if (fd != keep && fd != keep_too && fd != null_fd && fd != own)
+      dup2(null_fd, fd);
   }
   closedir(dir);
   if (null_fd > 2) close(null_fd);
@@ -54,30 +64,51 @@ void default_signals() {
 
 }  // namespace
 
-int worker_start(int* report) {
-  int p[2];
+int worker_start(int* report, int* release) {
+  int p[2], r[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  if (pipe2(r, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(p[0]);
+    close(p[1]);
+    return -1;
+  }
   pid_t door = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     close(p[0]);
     close(p[1]);
+    close(r[0]);
+    close(r[1]);
     return -1;
   }
   if (pid == 0) {
-    // A helper never outlives its door: one killed with it leaves the
-    // files as the rename left them, whole.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != door) _exit(1);
     close(p[0]);
+    close(r[1]);
     report_fd = p[1];
+    release_fd = r[0];
     default_signals();
-    quiet_descriptors(p[1]);
+    // A helper does not outlive its door, unless released: one killed with
+    // it leaves the files as the last rename left them, whole.
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_door_gone;
+    sigaction(SIGUSR1, &sa, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGUSR1);
+    if (getppid() != door) on_door_gone(SIGUSR1);  // gone already
+    quiet_descriptors(p[1], r[0]);
     return 0;
   }
   close(p[1]);
+  close(r[0]);
   *report = p[0];
+  *release = r[1];
   return static_cast<int>(pid);
+}
+
+void worker_release(int release) {
+  ssize_t w = write(release, "r", 1);
+  (void)w;
 }
 
 int worker_is_helper() {

@@ -178,8 +178,8 @@ void update_after_session_in_background();
 void update_saves_tick();
 // Waits until every helper has ended (the record and the bulletins on
 // disk), ending the door with a helper's message if one failed.  After a
-// hang-up it waits only for the hang-up's grace (a helper still running
-// then ends with the door, its session not recorded, the files whole).
+// hang-up it waits only for the hang-up's grace, and a helper still
+// saving then finishes on its own after the door has gone.
 // door_exit calls it.
 void update_wait_for_saves();
 // Ends any helper still running and forgets them (tests).

@@ -4,6 +4,8 @@
 // caller need not wait for the disk, or at whatever ends the run) and a
 // royal flush.  The program flow that calls them is app/'s, poker/'s and
 // door_exit's.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "app/app.h"
@@ -39,6 +41,7 @@ int pending_count = 0;
 constexpr int64_t SAVE_BOUND_MS = 3 * int64_t{SHARED_RETRY_WINDOW_MS};
 int helper_pid = -1;
 int helper_report = -1;
+int helper_release = -1;
 int64_t helper_started = 0;
 
 // Enters every pending session in one locked sequence: load, the sessions
@@ -61,6 +64,11 @@ void save_pending() {
   pending_count = 0;
 }
 
+void close_release() {
+  if (helper_release >= 0) close(helper_release);
+  helper_release = -1;
+}
+
 // Looks at the helper for up to wait_ms.  1 while it runs; 0 when there is
 // none (any that ended is forgotten).  A helper that failed ends the door
 // with the helper's own message.
@@ -76,6 +84,7 @@ int check_helper(int wait_ms) {
     message[0] = 0;
   }
   helper_pid = -1;
+  close_release();
   if (st == WORKER_FAILED)
     log_error(LOG_FATAL, settings.log_path, "%s",
               message[0] ? message : "Can't Open HOLDDRAW.DAT file");
@@ -88,8 +97,8 @@ int check_helper(int wait_ms) {
 // Hands the pending sessions to a new helper when none is saving.
 void start_helper() {
   if (helper_pid >= 0 || pending_count == 0) return;
-  int report = -1;
-  int pid = worker_start(&report);
+  int report = -1, release = -1;
+  int pid = worker_start(&report, &release);
   if (pid == 0) {
     // The helper: its copy of the pending sessions, saved; its fatal
     // errors come back to the door as its report.
@@ -102,6 +111,7 @@ void start_helper() {
   }
   helper_pid = pid;
   helper_report = report;
+  helper_release = release;
   helper_started = clock_monotonic_ms();
   pending_count = 0;
 }
@@ -174,14 +184,19 @@ void update_wait_for_saves() {
   for (;;) {
     start_helper();
     if (check_helper(SAVE_WAIT_SLICE_MS) == 0 && pending_count == 0) return;
-    // After a hang-up the door does not stay longer than the grace.
-    if (hangup_grace_over()) return;
+    // After a hang-up the door does not stay longer than the grace: a
+    // helper still saving finishes on its own (within its windows).
+    if (hangup_grace_over()) {
+      if (helper_pid >= 0) worker_release(helper_release);
+      return;
+    }
   }
 }
 
 void update_saves_reset() {
   if (helper_pid >= 0) worker_stop(helper_pid, helper_report);
   helper_pid = -1;
+  close_release();
   pending_count = 0;
 }
 

@@ -30,8 +30,8 @@ TEST(Worker, AHelperWritesNothingOnTheDoorsDescriptors) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   std::fflush(nullptr);
-  int report = -1;
-  int pid = worker_start(&report);
+  int report = -1, release = -1;
+  int pid = worker_start(&report, &release);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // The caller's line, standard output and standard error: all quiet.
@@ -63,8 +63,8 @@ TEST(Worker, TheReportAndTheEndingComeBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     std::fflush(nullptr);
-    int report = -1;
-    int pid = worker_start(&report);
+    int report = -1, release = -1;
+    int pid = worker_start(&report, &release);
     ASSERT_GE(pid, 0);
     if (pid == 0) worker_end(c.code, c.message);
     char message[64] = "stale";
@@ -73,48 +73,64 @@ TEST(Worker, TheReportAndTheEndingComeBack) {
   }
 }
 
-TEST(Worker, AHelperEndsWithItsDoor) {
-  int pipe_fd[2];
-  ASSERT_EQ(pipe(pipe_fd), 0);
-  std::fflush(nullptr);
-  pid_t door = fork();
-  if (door == 0) {
-    int report = -1;
-    int pid = worker_start(&report);
-    if (pid == 0) {
-      for (;;) pause();  // a helper that would never end by itself
-    }
-    ssize_t w = write(pipe_fd[1], &pid, sizeof pid);
-    (void)w;
-    for (;;) pause();
+// Dead: gone, or a zombie its new parent has not reaped yet.
+bool dead(int pid) {
+  std::string stat;
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f != nullptr) {
+    char buf[512] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    stat.assign(buf, n);
   }
-  int helper = -1;
-  ASSERT_EQ(read(pipe_fd[0], &helper, sizeof helper),
-            static_cast<ssize_t>(sizeof helper));
-  ASSERT_GT(helper, 0);
-  EXPECT_EQ(kill(helper, 0), 0);
-  kill(door, SIGKILL);
-  waitpid(door, nullptr, 0);
-  // Dead: gone, or a zombie its new parent has not reaped yet.
-  bool gone = false;
-  for (int i = 0; i < 1000 && !gone; i++) {
-    std::string stat;
-    FILE* f =
-        std::fopen(("/proc/" + std::to_string(helper) + "/stat").c_str(), "r");
-    if (f != nullptr) {
-      char buf[512] = {};
-      size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-      std::fclose(f);
-      stat.assign(buf, n);
+  size_t close_paren = stat.rfind(')');
+  return close_paren == std::string::npos ||
+         (close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z');
+}
+
+// A door (a child of the test) starts a helper that, when the door is
+// gone, leaves a mark; the door releases it first or not.
+TEST(Worker, AHelperEndsWithItsDoorUnlessReleased) {
+  for (bool released : {false, true}) {
+    SCOPED_TRACE(released ? "released" : "not released");
+    std::string mark = "/tmp/holddraw-worker-mark-" + std::to_string(getpid());
+    std::remove(mark.c_str());
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
+    std::fflush(nullptr);
+    pid_t door = fork();
+    if (door == 0) {
+      pid_t me = getpid();
+      int report = -1, release = -1;
+      int pid = worker_start(&report, &release);
+      if (pid == 0) {
+        while (getppid() == me) usleep(1000);
+        FILE* f = std::fopen(mark.c_str(), "w");
+        if (f != nullptr) std::fclose(f);
+        worker_end(0, nullptr);
+      }
+      if (released) worker_release(release);
+      ssize_t w = write(pipe_fd[1], &pid, sizeof pid);
+      (void)w;
+      for (;;) pause();
     }
-    size_t close_paren = stat.rfind(')');
-    gone = close_paren == std::string::npos ||
-           (close_paren + 2 < stat.size() && stat[close_paren + 2] == 'Z');
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int helper = -1;
+    ASSERT_EQ(read(pipe_fd[0], &helper, sizeof helper),
+              static_cast<ssize_t>(sizeof helper));
+    ASSERT_GT(helper, 0);
+    kill(door, SIGKILL);
+    waitpid(door, nullptr, 0);
+    bool gone = false;
+    for (int i = 0; i < 1000 && !gone; i++) {
+      gone = dead(helper);
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(access(mark.c_str(), F_OK) == 0, released);
+    std::remove(mark.c_str());
+    close(pipe_fd[0]);
+    close(pipe_fd[1]);
   }
-  EXPECT_TRUE(gone);
-  close(pipe_fd[0]);
-  close(pipe_fd[1]);
 }
 
 }  // namespace
