@@ -1,6 +1,7 @@
 // The error log, run in child processes: the exact line in DOS text mode,
 // appending, the exit codes 5 and 10, the sysop's text on standard error
-// without a console, and the driver released only for fatal errors.
+// without a console, and the driver released only for fatal errors; and
+// every message the door's sources can log listed in the manual page.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,8 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "door/door.h"
@@ -119,6 +122,88 @@ TEST_F(ErrlogTest, LinkThatCannotOpenTakesTheNoDriverPath) {
       log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{4}"
                       "    No Fossil Driver Installed\\.\r\n")))
       << log;
+}
+
+// The texts of the message formats the door's sources log: the string
+// literals given to log_error and log_note and the wrappers that add a
+// prefix, each with the file it is in.
+struct LoggedFormat {
+  std::string file;
+  std::string text;
+};
+
+std::vector<LoggedFormat> logged_formats() {
+  const std::string lit = R"(((?:"(?:[^"\\]|\\.)*"\s*)+))";
+  const struct {
+    std::regex call;
+    const char* prefix;
+  } calls[] = {
+      {std::regex(R"(\blog_error\s*\(\s*\w+\s*,\s*[^,]+,\s*)" + lit), ""},
+      {std::regex(R"(\blog_note\s*\(\s*[^,"]+,\s*)" + lit), ""},
+      {std::regex(R"(\bconfig_fatal\s*\(\s*)" + lit), "Configuration Error, "},
+      {std::regex(R"(\btake_path\s*\([^,]+,[^,]+,\s*)" + lit),
+       "Configuration Error, "},
+      {std::regex(R"(\bsnprintf\s*\(\s*exit_error\s*,[^,]+,\s*)" + lit), ""},
+  };
+  const std::regex piece(R"x("((?:[^"\\]|\\.)*)")x");
+  std::vector<LoggedFormat> found;
+  for (const char* dir : {"app", "bbs", "door", "poker", "records"}) {
+    std::filesystem::path root =
+        std::filesystem::path(HOLDDRAW_SOURCE_DIR) / dir;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+      if (entry.path().extension() != ".cpp") continue;
+      std::string source = read_file(entry.path().string());
+      for (const auto& c : calls) {
+        for (std::sregex_iterator m(source.begin(), source.end(), c.call), end;
+             m != end; ++m) {
+          std::string text = c.prefix;
+          std::string literals = (*m)[1];
+          for (std::sregex_iterator p(literals.begin(), literals.end(), piece);
+               p != std::sregex_iterator(); ++p)
+            text += (*p)[1];
+          found.push_back({entry.path().filename().string(), text});
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// The manual page's DIAGNOSTICS section as plain text.
+std::string manual_diagnostics() {
+  std::string page =
+      read_file(std::string(HOLDDRAW_SOURCE_DIR) + "/docs/holddraw.1");
+  size_t from = page.find(".SH DIAGNOSTICS");
+  size_t to = page.find("\n.SH ", from + 1);
+  std::string text = page.substr(from, to - from);
+  text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+  return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+}
+
+TEST(ErrlogMessages, EveryMessageTheDoorLogsIsInTheManualPage) {
+  std::vector<LoggedFormat> formats = logged_formats();
+  // The scan sees the door's messages at all.
+  ASSERT_GE(formats.size(), 20u);
+  bool saw_driver = false;
+  for (const LoggedFormat& f : formats)
+    saw_driver = saw_driver || f.text == "No Fossil Driver Installed.";
+  EXPECT_TRUE(saw_driver);
+
+  std::string manual = manual_diagnostics();
+  ASSERT_NE(manual.find("No Fossil Driver Installed."), std::string::npos);
+  // Every fixed piece of a format between its conversions (a value the
+  // page names in italics) is in the list.
+  const std::regex conversion(R"(%[-+ #0-9.]*l?[sdcu])");
+  for (const LoggedFormat& f : formats) {
+    for (std::sregex_token_iterator p(f.text.begin(), f.text.end(), conversion,
+                                      -1);
+         p != std::sregex_token_iterator(); ++p) {
+      std::string fixed = *p;
+      if (fixed.size() < 4) continue;  // ". (", ": " and such
+      EXPECT_NE(manual.find(fixed), std::string::npos)
+          << f.file << ": \"" << f.text << "\" is not in the manual page";
+    }
+  }
 }
 
 }  // namespace
