@@ -49,25 +49,8 @@ struct Link {
 Link lk;
 volatile sig_atomic_t carrier_flag = 1;
 
-// A pipe that turns readable at a hang-up, so that a signal arriving just
-// before the wait sleeps still wakes it.  Made for one process: a forked
-// child makes its own rather than waking its parent's waits.
-int wake_pipe[2] = {-1, -1};
-volatile sig_atomic_t wake_owner = 0;
-
-void wake_waits() {
-  if (wake_owner != getpid() || wake_pipe[1] < 0) return;
-  char b = 1;
-  ssize_t n = write(wake_pipe[1], &b, 1);  // full: it is readable already
-  (void)n;
-}
-
-void drain_wake_pipe() {
-  if (wake_owner != getpid() || wake_pipe[0] < 0) return;
-  char buf[64];
-  while (read(wake_pipe[0], buf, sizeof buf) > 0) {
-  }
-}
+// Turns readable at a hang-up (see WakePipe).
+WakePipe wake = {{-1, -1}, 0};
 
 void rx_push(uint8_t b) {
   if (lk.rx_count == RX_SIZE) return;  // never: reads are sized to fit
@@ -233,7 +216,7 @@ void link_reset() {
   lk.fds.in_fd = -1;
   lk.fds.out_fd = -1;
   carrier_flag = 1;
-  drain_wake_pipe();
+  wake_pipe_drain(&wake);
 }
 
 int link_open(int com_port, char* reason, size_t reason_len) {
@@ -386,7 +369,7 @@ int link_read_ready() {
 void link_hangup() {
   int saved = errno;  // a signal handler must leave errno as it found it
   carrier_flag = 0;
-  wake_waits();
+  wake_pipe_poke(&wake);
   errno = saved;
 }
 
@@ -396,18 +379,10 @@ int line_hung_up() {
 }
 
 int link_wake_fd() {
-  if (wake_owner != getpid()) {
-    if (wake_pipe[0] >= 0) close(wake_pipe[0]);
-    if (wake_pipe[1] >= 0) close(wake_pipe[1]);
-    wake_pipe[0] = wake_pipe[1] = -1;
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
-    wake_pipe[0] = fds[0];
-    wake_pipe[1] = fds[1];
-    wake_owner = getpid();
-    if (!carrier_flag) wake_waits();
-  }
-  return wake_pipe[0];
+  int made = wake.owner == getpid();
+  int fd = wake_pipe_fd(&wake);
+  if (!made && !carrier_flag) wake_pipe_poke(&wake);
+  return fd;
 }
 
 int64_t link_deadline_ms() {

@@ -6,6 +6,7 @@
 // console, a scripted keyboard and a settable clock) are part of the layer.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -282,6 +283,19 @@ void kbd_queue_clear();
 // byte from the caller, a local key, a hang-up or timeout_ms (-1: no
 // timeout) has passed.  Returns 1 when input (or a hang-up) is ready.
 int wait_for_input(int timeout_ms);
+// A pipe that a signal handler makes readable, so that a signal arriving
+// just before the wait sleeps still wakes it.  Made for one process: a
+// forked child makes its own rather than waking its parent's waits.
+struct WakePipe {
+  int fds[2];
+  volatile sig_atomic_t owner;  // the process that made it; 0: none yet
+};                              // starts as {{-1, -1}, 0}
+// The end to poll, made by the first call in this process; -1 on failure.
+int wake_pipe_fd(WakePipe* w);
+// Makes it readable.  Async-signal-safe (errno kept).
+void wake_pipe_poke(WakePipe* w);
+// Reads it empty.
+void wake_pipe_drain(WakePipe* w);
 
 /* console.cpp: the sysop's screen as cells */
 

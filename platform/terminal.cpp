@@ -274,43 +274,21 @@ int terminal_fd() {
 
 namespace {
 
-// Turns readable at a resize, so that a signal that comes just before the
-// wait sleeps still wakes it.  Made for one process: a forked child makes
-// its own.
-int resize_pipe[2] = {-1, -1};
-volatile sig_atomic_t resize_owner = 0;
+// Turns readable at a resize (see WakePipe).
+WakePipe resize_wake = {{-1, -1}, 0};
 
 }  // namespace
 
 void terminal_note_resize(int) {
-  int saved = errno;  // a signal handler must leave errno as it found it
-  if (resize_owner == getpid() && resize_pipe[1] >= 0) {
-    char b = 'r';
-    ssize_t n = write(resize_pipe[1], &b, 1);  // full: readable already
-    (void)n;
-  }
-  errno = saved;
+  wake_pipe_poke(&resize_wake);
 }
 
 int terminal_resize_fd() {
-  if (resize_owner != getpid()) {
-    if (resize_pipe[0] >= 0) close(resize_pipe[0]);
-    if (resize_pipe[1] >= 0) close(resize_pipe[1]);
-    resize_pipe[0] = resize_pipe[1] = -1;
-    int fds[2];
-    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
-    resize_pipe[0] = fds[0];
-    resize_pipe[1] = fds[1];
-    resize_owner = getpid();
-  }
-  return resize_pipe[0];
+  return wake_pipe_fd(&resize_wake);
 }
 
 void terminal_take_resize() {
-  char buf[64];
-  while (resize_owner == getpid() && resize_pipe[0] >= 0 &&
-         read(resize_pipe[0], buf, sizeof buf) > 0) {
-  }
+  wake_pipe_drain(&resize_wake);
   console_present();
 }
 

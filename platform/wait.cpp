@@ -3,7 +3,9 @@
 // keyboard and the hang-up wake-up together until input, a hang-up or the
 // timeout.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 
@@ -107,5 +109,35 @@ int wait_for_input(int timeout_ms) {
     if (timeout_ms >= 0 && clock_monotonic_ms() >= start + timeout_ms) {
       return 0;
     }
+  }
+}
+
+int wake_pipe_fd(WakePipe* w) {
+  if (w->owner != getpid()) {
+    if (w->fds[0] >= 0) close(w->fds[0]);
+    if (w->fds[1] >= 0) close(w->fds[1]);
+    w->fds[0] = w->fds[1] = -1;
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+    w->fds[0] = fds[0];
+    w->fds[1] = fds[1];
+    w->owner = getpid();
+  }
+  return w->fds[0];
+}
+
+void wake_pipe_poke(WakePipe* w) {
+  if (w->owner != getpid() || w->fds[1] < 0) return;
+  int saved = errno;
+  char b = 1;
+  ssize_t n = write(w->fds[1], &b, 1);  // full: it is readable already
+  (void)n;
+  errno = saved;
+}
+
+void wake_pipe_drain(WakePipe* w) {
+  if (w->owner != getpid() || w->fds[0] < 0) return;
+  char buf[64];
+  while (read(w->fds[0], buf, sizeof buf) > 0) {
   }
 }

@@ -4,12 +4,15 @@
 // them.  Also reads cards back from the caller's rebuilt screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "e2e/door_run.h"
 #include "poker/poker.h"
+#include "records/records.h"
 
 namespace e2e {
 
@@ -167,6 +170,16 @@ inline std::string hold_keys(unsigned held) {
   for (int p = 1; p <= 5; p++)
     if (held & (1u << (p - 1))) keys += static_cast<char>('0' + p);
   return keys;
+}
+
+// The shared data file as the door left it in the run's directory.
+inline GameData read_game_data(const DoorRun& run) {
+  GameData data = {};
+  std::string bytes = run.read_file("HOLDDRAW.DAT");
+  EXPECT_EQ(bytes.size(), sizeof data);
+  if (bytes.size() == sizeof data)
+    std::memcpy(&data, bytes.data(), sizeof data);
+  return data;
 }
 
 }  // namespace e2e

@@ -89,15 +89,6 @@ struct SessionDoor {
   }
 };
 
-GameData read_game_data(const DoorRun& run) {
-  GameData data = {};
-  std::string bytes = run.read_file("HOLDDRAW.DAT");
-  EXPECT_EQ(bytes.size(), sizeof data);
-  if (bytes.size() == sizeof data)
-    std::memcpy(&data, bytes.data(), sizeof data);
-  return data;
-}
-
 TEST(Hand, TwoHandsOfEveryGameStyleAsTheDeckDealsThem) {
   for (uint16_t game = 0; game < 4; game++) {
     SCOPED_TRACE(game_type_names[game]);
@@ -152,7 +143,7 @@ TEST(Hand, TwoHandsOfEveryGameStyleAsTheDeckDealsThem) {
     // Saved by a helper while the caller goes on: on disk by the door's end.
     door.run.send("qy");
     EXPECT_EQ(door.run.wait_exit(), 1);
-    GameData data = read_game_data(door.run);
+    GameData data = e2e::read_game_data(door.run);
     EXPECT_EQ(static_cast<long>(data.month_profit), profit);
     EXPECT_STREQ(profit >= 0 ? data.top_name[0] : data.worst_name[0],
                  "Test Caller");
@@ -301,7 +292,7 @@ TEST(Hand, RoyalFlushIsEnteredInTheDataFile) {
     EXPECT_EQ(minutes_shown(door.screen()), k.fake ? 60 : 60 - 2 + win);
 
     // Entered at once, before the session ends.
-    GameData data = read_game_data(door.run);
+    GameData data = e2e::read_game_data(door.run);
     EXPECT_STREQ(data.royal_name, k.fake ? "F-Test Caller" : "Test Caller");
     time_t t = static_cast<time_t>(start);
     struct tm when;

@@ -251,15 +251,6 @@ uint16_t losing_seed(uint16_t game) {
   return 0;
 }
 
-GameData read_data(const DoorRun& run) {
-  GameData data = {};
-  std::string bytes = run.read_file("HOLDDRAW.DAT");
-  EXPECT_EQ(bytes.size(), sizeof data);
-  if (bytes.size() == sizeof data)
-    std::memcpy(&data, bytes.data(), sizeof data);
-  return data;
-}
-
 int minutes_written(const DoorRun& run) {
   std::string rec = run.read_file("EXITINFO.BBS");
   if (rec.size() < e2e::EXIT_V1_LEFT + 2u) return -1;
@@ -304,7 +295,7 @@ TEST(Session, EveryEndingEntersTheSessionThatDealtAHand) {
       run.hang_up();
     ASSERT_EQ(run.wait_exit(), 1);
     const long lost = wager * (c.in_hand ? 2 : 1);
-    GameData data = read_data(run);
+    GameData data = e2e::read_game_data(run);
     EXPECT_STREQ(data.worst_name[0], "Test Caller");
     EXPECT_EQ(static_cast<long>(data.worst_profit[0]), -lost);
     EXPECT_EQ(static_cast<long>(data.month_profit), -lost);
