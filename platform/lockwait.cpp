@@ -40,10 +40,13 @@ void install_tick() {
   tick_installed = 1;
 }
 
+// The tick repeats: one that comes before the request has begun to block
+// (a loaded machine) is followed by the next, so the wait keeps its bound.
 void arm_tick(int ms) {
   struct itimerval it {};
   it.it_value.tv_sec = ms / 1000;
   it.it_value.tv_usec = (ms % 1000) * 1000;
+  it.it_interval = it.it_value;
   setitimer(ITIMER_REAL, &it, nullptr);
 }
 
