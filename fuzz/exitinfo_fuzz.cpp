@@ -1,7 +1,8 @@
 // Fuzz target: the exit-information record, read as at start-up and
 // written back as at exit, in the layout the first input byte picks.  The
-// record written is always the layout's full size, and the bytes the door
-// does not own pass through unchanged.
+// record written back is the layout's full size or, for a longer file, the
+// file's own size (its tail kept), and the bytes the door does not own pass
+// through unchanged.
 #include <cstring>
 #include <vector>
 
@@ -23,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ExitLayout* layout = exit_layout();
   FILE* f = std::fopen("EXITINFO.BBS", "rb");
   if (f == nullptr) abort();
-  std::vector<uint8_t> back(layout->size + 1);
+  size_t in_len = size - 1;
+  size_t want = in_len > layout->size ? in_len : layout->size;
+  std::vector<uint8_t> back(want + 1);
   size_t got = std::fread(back.data(), 1, back.size(), f);
   std::fclose(f);
-  if (got != layout->size) abort();
-  size_t in_len = size - 1 < layout->size ? size - 1 : layout->size;
+  if (got != want) abort();
   for (size_t i = 0; i < in_len; i++) {
     int owned = (i >= layout->used_at && i < layout->used_at + 2u) ||
                 (i >= layout->left_at && i < layout->left_at + 2u) ||
