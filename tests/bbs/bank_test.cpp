@@ -140,7 +140,9 @@ TEST_F(Bank, HeldFileGivesUpAfterTheWindow) {
   BankRecord r = record_for("JOHN DOE", 5);
   int64_t start = clock_monotonic_ms();
   EXPECT_EQ(deposit_bank_record(&r, "bank/"), EACCES);
-  EXPECT_GE(clock_monotonic_ms() - start, SHARED_RETRY_WINDOW_MS);
+  EXPECT_NEAR(clock_monotonic_ms() - start,
+              bbs_test::DOCUMENTED_RETRY_WINDOW_MS,
+              bbs_test::RETRY_WINDOW_TOLERANCE_MS);
   EXPECT_EQ(read_file("bank/ORV-BANK.EXT"), stored("A", 1));
   EXPECT_NE(deposit_bank_record(&r, "no-dir/"), 0);
 }

@@ -130,8 +130,9 @@ inline ChildResult run_child(const std::function<void()>& body) {
 }
 
 // Another process that opens a file with open_file and holds it until
-// release() (or for hold_ms milliseconds when that is not negative); once
-// it has closed the file it says so on released_fd().
+// release() (or for hold_ms milliseconds when that is not negative).  It
+// says so on released_fd() just before it closes the file, so whoever
+// gets the file after it can be sure the word is already there.
 class FileHolder {
  public:
   explicit FileHolder(const std::function<FILE*()>& open_file,
@@ -154,8 +155,8 @@ class FileHolder {
         while (read(release[0], &c, 1) > 0) {
         }
       }
-      if (f != nullptr) std::fclose(f);
       if (write(done[1], "r", 1) != 1) _exit(2);
+      if (f != nullptr) std::fclose(f);
       _exit(0);
     }
     close(ready[1]);
@@ -186,6 +187,13 @@ class FileHolder {
   int released_fd_ = -1;
   bool held_ = false;
 };
+
+// The shared-file retry window as the manual page gives it: 25 seconds.
+// The give-up is checked against this figure, not the code's constant.
+constexpr int64_t DOCUMENTED_RETRY_WINDOW_MS = 25000;
+// How far the measured give-up may lie from it on the fake clock: a few
+// retry pauses.
+constexpr int64_t RETRY_WINDOW_TOLERANCE_MS = 50;
 
 // The last line of the error log, without its CR LF.
 inline std::string last_log_message(const std::string& log_path) {

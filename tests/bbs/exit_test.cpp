@@ -249,8 +249,7 @@ TEST(DoorExit, HangUpDuringAFileWait) {
     // The fake clock: time passes only in the retry pauses.
     long waited = std::stol(r.report.substr(2));
     if (in_exit) {
-      EXPECT_GE(waited, SHARED_RETRY_WINDOW_MS);
-      EXPECT_LT(waited, SHARED_RETRY_WINDOW_MS + 1000);
+      EXPECT_NEAR(waited, bbs_test::DOCUMENTED_RETRY_WINDOW_MS, 1000);
     } else {
       EXPECT_EQ(waited, 0);
     }

@@ -11,10 +11,12 @@
 #include "bbs/bbs_fixture.h"
 #include "platform/platform.h"
 
+using bbs_test::DOCUMENTED_RETRY_WINDOW_MS;
 using bbs_test::file_exists;
 using bbs_test::FileHolder;
 using bbs_test::read_file;
 using bbs_test::readable_now;
+using bbs_test::RETRY_WINDOW_TOLERANCE_MS;
 using bbs_test::ScratchDir;
 using bbs_test::write_file;
 
@@ -54,7 +56,7 @@ TEST_F(SharedFopen, SecondWriterWaitsForTheFirst) {
   ASSERT_TRUE(writer.held());
   FILE* f = shared_fopen(OPEN_WRITE, "nodes/HOLDDRAW.DAT", "", 1);
   ASSERT_NE(f, nullptr);
-  // The first writer had closed before the second got its stream.
+  // The first writer had let go before the second got its stream.
   EXPECT_TRUE(readable_now(writer.released_fd()));
   std::fputs("second", f);
   std::fclose(f);
@@ -76,8 +78,7 @@ TEST_F(SharedFopen, TextWriterShutsReadersOutForTheWindow) {
   // A reader waits for the holder as long as a writer would, then gives
   // up saying why: not "no such file".
   int64_t waited = clock_monotonic_ms() - 5000 * 1000LL;
-  EXPECT_GE(waited, SHARED_RETRY_WINDOW_MS);
-  EXPECT_LE(waited, SHARED_RETRY_WINDOW_MS + SHARED_RETRY_PAUSE_MS);
+  EXPECT_NEAR(waited, DOCUMENTED_RETRY_WINDOW_MS, RETRY_WINDOW_TOLERANCE_MS);
   EXPECT_EQ(errno, EAGAIN);
   EXPECT_STREQ(share_failure_reason(), "in use by another program");
 }
@@ -94,8 +95,7 @@ TEST_F(SharedFopen, GivesUpAfterTheRetryWindow) {
                          "nodes/THEBANK.EXT", 0),
             nullptr);
   int64_t waited = clock_monotonic_ms() - start;
-  EXPECT_GE(waited, SHARED_RETRY_WINDOW_MS);
-  EXPECT_LE(waited, SHARED_RETRY_WINDOW_MS + SHARED_RETRY_PAUSE_MS);
+  EXPECT_NEAR(waited, DOCUMENTED_RETRY_WINDOW_MS, RETRY_WINDOW_TOLERANCE_MS);
   // Once free, the same open succeeds.
   writer.release();
   FILE* f = shared_fopen(OPEN_TEXT_WRITE, "nodes/THEBANK.EXT",

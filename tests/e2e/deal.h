@@ -1,7 +1,10 @@
-// Predicts what the door deals: the same generator, seeded from the frozen
-// start time, and the same shuffle of the same deck, replayed here hand by
-// hand, so a test knows every dealt and drawn card before the door shows
-// them.  Also reads cards back from the caller's rebuilt screen.
+// Predicts what the door deals under DEAL CLASSIC: the same generator,
+// seeded from the frozen start time, and the same shuffle of the same
+// deck, replayed here hand by hand, so a test knows every dealt and drawn
+// card before the door shows them.  Hands are ranked by the reference
+// rules (tests/poker/reference_eval.h) and paid by the table written out
+// below, never by the door's own evaluation or pay table.  Also reads cards
+// back from the caller's rebuilt screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 
 #include "e2e/door_run.h"
 #include "poker/poker.h"
+#include "poker/reference_eval.h"
 #include "records/records.h"
 
 namespace e2e {
@@ -28,6 +32,9 @@ constexpr int PAYS[4][13] = {
     {0, 0, 1, 2, 3, 5, 6, 25, 50, 100, 0, 0, 500},
     {0, 0, 0, 1, 2, 2, 3, 4, 10, 15, 25, 200, 250},
 };
+inline int pays(uint16_t game, uint8_t rank) {
+  return PAYS[game][rank];
+}
 
 // A hand as the door plays it: the five dealt cards, and the final cards
 // after replacing the unheld ones (bit p-1 of held set: card p kept).
@@ -67,8 +74,8 @@ class DeckModel {
       at++;
     }
     h.next = at;
-    h.dealt_rank = evaluate_hand(&h.dealt, game_);
-    h.final_rank = evaluate_hand(&h.final, game_);
+    h.dealt_rank = reference::evaluate(&h.dealt, game_);
+    h.final_rank = reference::evaluate(&h.final, game_);
     return h;
   }
   const Deck& deck() const { return deck_; }

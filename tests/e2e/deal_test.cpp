@@ -156,7 +156,7 @@ TEST(Deal, AnySecureDealIsFiveCardsOfTheDeckRankedAndPaidByTheRules) {
       }
       const HandRank rank = reference::evaluate(&final, game);
       EXPECT_EQ(strip(run.screen().trimmed(17)), hand_names[rank]);
-      const int win = e2e::PAYS[game][rank] * wager;
+      const int win = e2e::pays(game, rank) * wager;
       EXPECT_EQ(strip(run.screen().trimmed(19)),
                 "Player's Winnings, " + std::to_string(win));
       if (run.output().find(DOUBLE_QUESTION, mark) != std::string::npos) {

@@ -97,7 +97,7 @@ TEST(Hand, TwoHandsOfEveryGameStyleAsTheDeckDealsThem) {
         game,
         [game](const DeckModel& m) {
           for (unsigned held = 1; held < 31; held++)
-            if (pay_multiplier(game, m.replay(held).final_rank) > 0)
+            if (e2e::pays(game, m.replay(held).final_rank) > 0)
               return static_cast<int>(held);
           return -1;
         },
@@ -115,7 +115,7 @@ TEST(Hand, TwoHandsOfEveryGameStyleAsTheDeckDealsThem) {
     for (int round = 0; round < 2; round++) {
       unsigned held = round == 0 ? c.held : 0;
       PlayedHand h = model.play(held);
-      int win = pay_multiplier(game, h.final_rank) * wager;
+      int win = e2e::pays(game, h.final_rank) * wager;
       bool asked = game == GAME_DOUBLE_UP && win > 0;
       door.deal_and_draw(h, held, asked ? DOUBLE_QUESTION : SESSION_PROMPT);
       if (asked) {
@@ -334,7 +334,7 @@ TEST(Hand, DoubleUpOutcomes) {
     SeedChoice c = find_seed(GAME_DOUBLE_UP, [&](const DeckModel& m) {
       for (unsigned held = 1; held < 31; held++) {
         PlayedHand h = m.replay(held);
-        if (pay_multiplier(GAME_DOUBLE_UP, h.final_rank) == 0) continue;
+        if (e2e::pays(GAME_DOUBLE_UP, h.final_rank) == 0) continue;
         int dealer = ace_high(m.deck().values[h.next]);
         for (int pick = 2; pick <= 5; pick++) {
           int mine = ace_high(m.deck().values[h.next + pick - 1]);
@@ -355,7 +355,7 @@ TEST(Hand, DoubleUpOutcomes) {
     ASSERT_TRUE(door.ready);
     DeckModel model(c.seed, GAME_DOUBLE_UP);
     PlayedHand h = model.play(c.held);
-    int win = pay_multiplier(GAME_DOUBLE_UP, h.final_rank);
+    int win = e2e::pays(GAME_DOUBLE_UP, h.final_rank);
     door.deal_and_draw(h, c.held, DOUBLE_QUESTION);
     const e2e::Screen& s = door.screen();
     size_t asked = door.run.mark();

@@ -165,13 +165,13 @@ TEST(Session, ClosingMessageByResultInNormalAndFakePlay) {
     for (; seed < 65536; seed++) {
       DeckModel m(static_cast<uint16_t>(seed), GAME_DRAW_POKER);
       h = m.play(0);
-      int mult = pay_multiplier(GAME_DRAW_POKER, h.final_rank);
+      int mult = e2e::pays(GAME_DRAW_POKER, h.final_rank);
       if ((k.sign == LOSS && mult == 0) || (k.sign == EVEN && mult == 1) ||
           (k.sign == PROFIT && mult > 1))
         break;
     }
     ASSERT_LT(seed, 65536);
-    long profit = (pay_multiplier(GAME_DRAW_POKER, h.final_rank) - 1) * wager;
+    long profit = (e2e::pays(GAME_DRAW_POKER, h.final_rank) - 1) * wager;
     DoorFiles files;
     files.min_bet = wager;
     SessionDoor door(e2e::time_for_seed(BASE, static_cast<uint16_t>(seed)),
@@ -212,7 +212,7 @@ TEST(Session, HangUpAtTheClosingMessageStillRecordsTheSession) {
   int seed = 0;
   for (; seed < 65536; seed++) {
     DeckModel m(static_cast<uint16_t>(seed), GAME_DRAW_POKER);
-    if (pay_multiplier(GAME_DRAW_POKER, m.play(0).final_rank) == 0) break;
+    if (e2e::pays(GAME_DRAW_POKER, m.play(0).final_rank) == 0) break;
   }
   ASSERT_LT(seed, 65536);
   const int wager = 7;
@@ -244,7 +244,7 @@ TEST(Session, HangUpAtTheClosingMessageStillRecordsTheSession) {
 uint16_t losing_seed(uint16_t game) {
   for (int seed = 0; seed < 65536; seed++) {
     DeckModel m(static_cast<uint16_t>(seed), game);
-    if (pay_multiplier(game, m.play(0).final_rank) == 0)
+    if (e2e::pays(game, m.play(0).final_rank) == 0)
       return static_cast<uint16_t>(seed);
   }
   ADD_FAILURE() << "no losing seed";

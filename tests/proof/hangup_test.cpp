@@ -105,7 +105,7 @@ uint16_t winning_double_up_seed(unsigned* held) {
     DeckModel m(static_cast<uint16_t>(seed), GAME_DOUBLE_UP);
     m.play(0);
     for (unsigned h = 0; h < 32; h++) {
-      if (pay_multiplier(GAME_DOUBLE_UP, m.replay(h).final_rank) > 0) {
+      if (e2e::pays(GAME_DOUBLE_UP, m.replay(h).final_rank) > 0) {
         *held = h;
         return static_cast<uint16_t>(seed);
       }

@@ -146,7 +146,7 @@ inline PlannedSession plan_session(e2e::DeckModel& model,
   for (unsigned held : holds) {
     e2e::PlayedHand h = model.play(held);
     s.hands.push_back(h);
-    s.profit += (pay_multiplier(GAME_DRAW_POKER, h.final_rank) - 1) * wager;
+    s.profit += (e2e::pays(GAME_DRAW_POKER, h.final_rank) - 1) * wager;
     if (h.final_rank == HAND_ROYAL_FLUSH) s.royal = true;
   }
   return s;

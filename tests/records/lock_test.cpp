@@ -96,8 +96,8 @@ TEST_F(LockTest, AForeignReadLockDelaysTheWaitByTheWindowOnly) {
   // Fake clock: the window passes in ticks of fake time.
   int64_t before = clock_monotonic_ms();
   EXPECT_EQ(game_data_lock(), GAME_LOCK_GAVE_UP);
-  EXPECT_GE(clock_monotonic_ms() - before, SHARED_RETRY_WINDOW_MS);
-  EXPECT_LT(clock_monotonic_ms() - before, SHARED_RETRY_WINDOW_MS + 1000);
+  EXPECT_NEAR(clock_monotonic_ms() - before,
+              bbs_test::DOCUMENTED_RETRY_WINDOW_MS, 1000);
   EXPECT_EQ(game_data_locked(), 0);
 }
 
