@@ -56,13 +56,17 @@ TEST(Menu, GameTypeKeysMoveTheHighlight) {
 TEST(Menu, EveryScreenKeyOpensItsScreenAndComesBack) {
   struct Case {
     const char* key;
-    const char* shows;  // a text of the screen opened
+    const char* shows;  // a text of this screen and of no other
     const char* leave;  // the answer that closes it
   } cases[] = {
-      {"o", "HoldDraw", "x"},      {"S", "Press Any Key", "x"},
-      {"t", "Press Any Key", "x"}, {"A", "Press Any Key", "x"},
-      {"b", "Press Any Key", "x"}, {"C", "Press Any Key", "x"},
-      {"d", "Press Any Key", "x"}, {"i", "More [Yes/no]", "n"},
+      {"o", "Reporting a Problem", "x"},
+      {"S", "Top 5 Scores for the month of", "x"},
+      {"t", "BBS Profit for", "x"},
+      {"A", "Betting Returns for Draw Poker", "x"},
+      {"b", "Betting Returns for Double Up", "x"},
+      {"C", "Betting Returns for Wild Poker", "x"},
+      {"d", "Betting Returns for Deuces Wild", "x"},
+      {"i", "More [Yes/no]", "n"},
   };
   MenuDoor door;
   ASSERT_TRUE(door.started);

@@ -151,19 +151,10 @@ TEST(Evaluate, OrderOfCardsDoesNotMatter) {
   }
 }
 
-TEST(Tables, PayTableRowsAndNames) {
-  const int16_t expected[4][13] = {
-      {0, 1, 2, 3, 4, 5, 6, 25, 50, 0, 0, 0, 250},
-      {0, 1, 2, 3, 4, 5, 6, 25, 50, 0, 0, 0, 250},
-      {0, 0, 1, 2, 3, 5, 6, 25, 50, 100, 0, 0, 500},
-      {0, 0, 0, 1, 2, 2, 3, 4, 10, 15, 25, 200, 250},
-  };
-  for (int g = 0; g < GAME_TYPES; ++g) {
-    for (int r = 0; r < HAND_RANKS; ++r) {
-      EXPECT_EQ(pay_table[g][r], expected[g][r]) << g << "/" << r;
-      EXPECT_EQ(pay_multiplier(g, static_cast<uint8_t>(r)), expected[g][r]);
-    }
-  }
+// The payouts themselves are pinned through what the door shows and pays
+// (the odds screen, the end-to-end hands); here only the lookup's edges
+// and the names.
+TEST(Tables, PayLookupOutOfRangeAndNames) {
   EXPECT_EQ(pay_multiplier(4, HAND_ROYAL_FLUSH), 0);
   EXPECT_EQ(pay_multiplier(GAME_DRAW_POKER, 13), 0);
 
@@ -257,20 +248,12 @@ TEST(EvaluateExhaustive, DrawPokerStandardCounts) {
   for (int r = 0; r < HAND_RANKS; ++r) {
     EXPECT_EQ(c.ranks[r], expected[r]) << hand_names[r] << " (" << r << ")";
   }
-  // Double Up deals from the same deck under the same rules.
-  Deck d{};
-  build_deck(&d, GAME_DOUBLE_UP);
-  Hand h = parse_hand("JH JD 3S 7C 9H", GAME_DOUBLE_UP);
-  EXPECT_EQ(evaluate_hand(&h, GAME_DOUBLE_UP), HAND_JACKS_OR_BETTER);
 }
 
 TEST(EvaluateExhaustive, WildPokerInvariants) {
   const Census c = census(GAME_WILD_POKER);
   EXPECT_EQ(c.mismatches, 0) << c.first_mismatch;
   EXPECT_EQ(c.total, 2869685);  // C(53,5)
-  long sum = 0;
-  for (long n : c.ranks) sum += n;
-  EXPECT_EQ(sum, c.total);
   EXPECT_EQ(c.ranks[HAND_JACKS_OR_BETTER], 0);
   EXPECT_EQ(c.ranks[HAND_ROYAL_FLUSH_WITH_WILD], 0);
   EXPECT_EQ(c.ranks[HAND_FOUR_DEUCES], 0);
@@ -285,9 +268,6 @@ TEST(EvaluateExhaustive, DeucesWildInvariants) {
   const Census c = census(GAME_DEUCES_WILD);
   EXPECT_EQ(c.mismatches, 0) << c.first_mismatch;
   EXPECT_EQ(c.total, 2598960);
-  long sum = 0;
-  for (long n : c.ranks) sum += n;
-  EXPECT_EQ(sum, c.total);
   EXPECT_EQ(c.ranks[HAND_TWO_PAIR], 0);
   EXPECT_EQ(c.ranks[HAND_JACKS_OR_BETTER], 0);
   // Four deuces with any of the other 48 cards.

@@ -50,11 +50,7 @@ TEST_F(BulletinTest, PlainFileHoldsBothTablesWithoutEscapes) {
       "\n\r                  Worst 5 Scores for the month of March\n\r"
       "          1      Second                    0     10:00,  1st  Draw "
       "Poker\n\r");
-  std::string got = plain();
-  EXPECT_EQ(got, expect);
-  EXPECT_EQ(got.substr(0, 7 + 27),
-            std::string("\x0c\x0d\x0a\x0d\x0d\x0a\x0d") + std::string(27, ' '));
-  EXPECT_EQ(got.find('\x1b'), std::string::npos);
+  EXPECT_EQ(plain(), expect);
 }
 
 TEST_F(BulletinTest, AnsiFileColoursRowsByProfit) {
@@ -84,10 +80,7 @@ TEST_F(BulletinTest, AnsiFileColoursRowsByProfit) {
       "          1      Down                     -4      9:07, 10th  Wild "
       "Poker\n\r" +
       "\x1b[31m\x1b[0;37m");
-  std::string got = ansi();
-  EXPECT_EQ(got, expect);
-  EXPECT_EQ(got.substr(0, 16), "\x1b[0;40m\x1b[H\x1b[J\r\n\r");
-  EXPECT_EQ(got.substr(got.size() - 12), "\x1b[31m\x1b[0;37m");
+  EXPECT_EQ(ansi(), expect);
 }
 
 TEST_F(BulletinTest, EmptyTablesGiveBothHeadingsOnly) {
