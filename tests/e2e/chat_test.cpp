@@ -28,11 +28,9 @@ void chat_a_little(DoorRun& run) {
   ASSERT_TRUE(run.send_wait("hi", "hi"));
   EXPECT_EQ(run.screen().trimmed(12), "hi");
   EXPECT_EQ(run.screen().fg(1, 12), 2);
-  // The caller's ESC does not end the chat.
-  size_t mark = run.mark();
-  run.send("\x1b");
-  run.settle(200);
-  EXPECT_EQ(run.output().find("\x1b[2J", mark), std::string::npos);
+  // The caller's ESC does not end the chat: a letter typed after it is
+  // answered as one typed without it.
+  EXPECT_TRUE(run.sends_nothing("\x1b", "z", "z"));
   EXPECT_NE(run.screen().find(11, DIVIDER), 0);
 }
 
@@ -45,14 +43,17 @@ TEST(Chat, AltCAtTheMenuStartsTheChatThereAndTheMenuComesBackWithoutItsPrompt) {
   EXPECT_EQ(run.screen().find(11, DIVIDER), 4);
   chat_a_little(run);
   // The sysop's ESC ends it: the menu is drawn again, the prompt line not.
+  size_t ended = run.mark();
   ASSERT_TRUE(run.sysop_send_wait("\x1b", "Choose Game Type To Play"));
-  run.settle(200);
+  // The next key is still read; the one prompt since the chat ended is
+  // the one that answers it (a late byte of the chat's end still counts).
+  ASSERT_TRUE(run.send_wait("2", MENU_PROMPT));
+  size_t first = run.output().find(MENU_PROMPT, ended);
+  EXPECT_EQ(run.output().find(MENU_PROMPT, first + 1), std::string::npos)
+      << "the chat's end drew the prompt line";
   EXPECT_EQ(run.screen().trimmed(5).substr(0, 32),
             "              P : Play A Session");
-  EXPECT_EQ(run.screen().find(22, MENU_PROMPT), 0);
   EXPECT_EQ(run.screen().find(11, DIVIDER), 0);
-  // The next key is still read.
-  ASSERT_TRUE(run.send_wait("2", MENU_PROMPT));
   EXPECT_EQ(run.screen().fg(15, 17), 3);
   run.send("qy");
   EXPECT_EQ(run.wait_exit(), 1);

@@ -33,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "poker/poker.h"
@@ -518,7 +519,63 @@ class DoorRun {
     sysop_send(keys);
     return wait_output(text, mark, timeout_ms);
   }
-  // Reads for a moment, for output that should not come.
+  // The bytes that answer keys: sends them and reads up to the end of the
+  // text that closes the answer (a prompt, the last thing the door sends
+  // before it waits again); "" when the text does not come.
+  std::string answer(const std::string& keys, const std::string& text,
+                     int timeout_ms = 8000) {
+    size_t from = output_.size();
+    send(keys);
+    if (!wait_output(text, from, timeout_ms)) return "";
+    size_t end = output_.find(text, from) + text.size();
+    return output_.substr(from, end - from);
+  }
+  // Proves that keys make the door send nothing, by a marker rather than
+  // a pause: the probe (keys whose answer ends in text and that leave the
+  // door where it stood) is answered once alone and once after the keys,
+  // and both answers must be the same bytes.  A byte the keys drew, even a
+  // late one, arrives before the second answer and shows.
+  // A probe is a list of steps, each a key and the text its answer ends in.
+  using Probe = std::vector<std::pair<std::string, std::string>>;
+  // The answers to a probe's steps, one after the other ("" when one does
+  // not come).
+  std::string answers(const Probe& probe, int timeout_ms = 8000) {
+    std::string all;
+    for (const auto& step : probe) {
+      std::string one = answer(step.first, step.second, timeout_ms);
+      if (one.empty()) return "";
+      all += one;
+    }
+    return all;
+  }
+  bool sends_nothing(const std::string& keys, const std::string& probe,
+                     const std::string& text) {
+    return sends_nothing(keys, Probe{{probe, text}});
+  }
+  bool sends_nothing(const std::string& keys, const Probe& probe) {
+    std::string alone = answers(probe);
+    if (alone.empty()) return false;
+    send(keys);
+    std::string after = answers(probe);
+    if (after == alone) return true;
+    std::fprintf(
+        stderr, "keys \"%s\" drew: \"%s\"\n", keys.c_str(),
+        after
+            .substr(0, after.size() > alone.size() ? after.size() - alone.size()
+                                                   : after.size())
+            .c_str());
+    return false;
+  }
+  // Reads everything the line holds now, without waiting (after the door
+  // has ended: everything it sent).
+  void drain() {
+    size_t before;
+    do {
+      before = output_.size();
+      pump(0);
+    } while (output_.size() != before);
+  }
+  // Reads for a moment (pacing only: never proof that nothing came).
   void settle(int ms = 300) {
     int64_t deadline = now_ms() + ms;
     while (now_ms() < deadline) pump(static_cast<int>(deadline - now_ms()));

@@ -233,15 +233,14 @@ TEST(Hand, HoldingAllFiveAndCarriageReturnDrawNothing) {
   ASSERT_TRUE(door.run.send_wait("3", HOLD_PROMPT));
   EXPECT_EQ(door.screen().span(13, 1, 80), "");
   // Keys outside the hold keys do nothing at all.
-  size_t mark = door.run.mark();
-  door.run.send("6x0q");
-  door.run.settle();
-  EXPECT_EQ(door.run.mark(), mark);
+  // Holding card 1 and letting it go answers the same after them.
+  EXPECT_TRUE(
+      door.run.sends_nothing("6x0q", {{"1", HOLD_PROMPT}, {"1", HOLD_PROMPT}}));
   for (char k : std::string("12345"))
     ASSERT_TRUE(door.run.send_wait(std::string(1, k), HOLD_PROMPT));
   for (int p = 1; p <= 5; p++)
     EXPECT_EQ(door.screen().span(13, 13 * p - 2, 13 * p + 4), "HOLDING");
-  mark = door.run.mark();
+  size_t mark = door.run.mark();
   ASSERT_TRUE(door.run.send_wait("\r", SESSION_PROMPT));
   EXPECT_EQ(e2e::screen_hand(door.screen()), e2e::hand_text(h.dealt));
   EXPECT_EQ(result_shown(door.screen()), hand_names[h.dealt_rank]);
@@ -376,13 +375,14 @@ TEST(Hand, DoubleUpOutcomes) {
           << p;
     EXPECT_EQ(s.span(13, 1, 80), "");
     EXPECT_EQ(s.span(19, 1, 80), "");
-    // 1 and D are no choice.
-    size_t mark = door.run.mark();
+    // 1 and D are no choice: the answer to the choice, and all that came
+    // after them, starts by blanking the chosen card.
     door.run.send("1D");
-    door.run.settle();
-    EXPECT_EQ(door.run.mark(), mark);
-    ASSERT_TRUE(door.run.send_wait(
-        std::string(1, static_cast<char>('0' + choice)), "Press Any Key"));
+    std::string got = door.run.answer(
+        std::string(1, static_cast<char>('0' + choice)), "Press Any Key");
+    EXPECT_EQ(
+        got.substr(0, 21),
+        "\x1b[1m\x1b[40m\x1b[6;" + std::to_string(13 * choice - 4) + "H     ");
     int at = h.next + choice - 1;
     EXPECT_EQ(e2e::card_on_screen(s, 13 * choice - 4),
               e2e::card_name(deck.values[at], deck.suits[at]));

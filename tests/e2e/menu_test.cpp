@@ -27,13 +27,13 @@ struct MenuDoor {
 TEST(Menu, KeysOutsideTheMenuSendNothing) {
   MenuDoor door;
   ASSERT_TRUE(door.started) << door.run.stderr_text();
-  size_t mark = door.run.mark();
-  door.run.send("EGR5x9z!\x1b");
-  door.run.settle();
-  EXPECT_EQ(door.run.mark(), mark) << "an ignored key drew something";
-  // The wait goes on: a menu key after them still acts, with a full redraw.
-  ASSERT_TRUE(door.run.send_wait("2", MENU_PROMPT));
-  EXPECT_EQ(door.run.output()[mark], '\x1b');
+  // A menu key after them still acts, with the same full redraw as
+  // without them.
+  EXPECT_TRUE(
+      door.run.sends_nothing("\x1b"
+                             "EGR5x9z!",
+                             "2", MENU_PROMPT))
+      << "an ignored key drew something";
   EXPECT_EQ(door.run.screen().fg(15, 17), 3);
 }
 
@@ -94,14 +94,14 @@ TEST(Menu, FakeModeExplainsItselfOnceThenSwitches) {
   EXPECT_EQ(s.trimmed(6),
             "Fake Mode is a way of playing HoldDraw when you do not want to "
             "bet valuable");
-  size_t mark = door.run.mark();
-  door.run.send("q");  // not an answer, not echoed
-  door.run.settle();
-  EXPECT_EQ(door.run.mark(), mark);
-  ASSERT_TRUE(door.run.send_wait("\r", MENU_PROMPT));  // Enter: no
+  // q is not an answer and is not echoed: the answer to Enter (no) is the
+  // menu redraw that 1 gives at the menu, and nothing before it.
+  door.run.send("q");
+  std::string refused = door.run.answer("\r", MENU_PROMPT);
+  EXPECT_EQ(refused, door.run.answer("1", MENU_PROMPT));
   EXPECT_EQ(s.span(11, 1, 50), "              F : Fake Mode = OFF");
   // Explained now: F switches at once, on and off, without the screen.
-  mark = door.run.mark();
+  size_t mark = door.run.mark();
   ASSERT_TRUE(door.run.send_wait("F", MENU_PROMPT));
   EXPECT_EQ(door.run.output().find("Fake Mode is a way", mark),
             std::string::npos);
@@ -137,11 +137,8 @@ TEST(Menu, FakePlaySwitchedOffHidesTheLineAndIgnoresF) {
   const e2e::Screen& s = door.run.screen();
   EXPECT_EQ(s.span(11, 1, 50), "");
   EXPECT_EQ(s.span(12, 1, 50), "              Q : Quit HoldDraw");
-  size_t mark = door.run.mark();
-  door.run.send("fF");
-  door.run.settle();
-  EXPECT_EQ(door.run.mark(), mark) << "F redrew the menu";
-  ASSERT_TRUE(door.run.send_wait("1", MENU_PROMPT));  // the wait went on
+  EXPECT_TRUE(door.run.sends_nothing("fF", "1", MENU_PROMPT))
+      << "F redrew the menu";
   EXPECT_EQ(s.span(11, 1, 50), "");
 }
 

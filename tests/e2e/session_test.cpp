@@ -106,10 +106,10 @@ TEST(Session, ScreenKeysRedrawThePlayScreenAndPKeepsTheCards) {
   ASSERT_TRUE(door.run.send_wait("d", SESSION_PROMPT));
   EXPECT_EQ(s.cell_text(9, 6), "╔") << "the hand stays after P";
   EXPECT_EQ(strip(s.span(3, 38, 46)), "59");
-  size_t mark = door.run.mark();
-  door.run.send("xzM1");  // not session keys
-  door.run.settle();
-  EXPECT_EQ(door.run.mark(), mark);
+  // Not session keys: the scores screen and back answer the same after
+  // them as without them.
+  EXPECT_TRUE(door.run.sends_nothing(
+      "xzM1", {{"s", "Press Any Key To Continue"}, {"x", SESSION_PROMPT}}));
   struct Case {
     const char* key;
     const char* leave;

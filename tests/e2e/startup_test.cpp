@@ -136,12 +136,12 @@ TEST(Startup, QuitQuestionTakesEnterAsNoAndWritesTheExitRecordOnYes) {
 
   ASSERT_TRUE(run.send_wait("q", "Really Quit HoldDraw [y/N] : "));
   EXPECT_EQ(run.screen().find(22, "Really Quit"), 1 + (80 - 29) / 2);
-  size_t mark = run.mark();
-  run.send("x");  // not an answer: nothing happens
-  run.settle();
-  EXPECT_EQ(run.mark(), mark);
-  ASSERT_TRUE(
-      run.send_wait("\r", MENU_PROMPT));  // Enter means no: the menu again
+  // x is no answer: nothing happens, so Enter (no) answers with just the
+  // menu, as 1 redraws it at the menu.
+  run.send("x");
+  std::string refused = run.answer("\r", MENU_PROMPT);
+  ASSERT_NE(refused, "");
+  EXPECT_EQ(refused, run.answer("1", MENU_PROMPT));
   ASSERT_TRUE(run.send_wait("Q", "Really Quit"));
   ASSERT_TRUE(run.send_wait("n", MENU_PROMPT));
   ASSERT_TRUE(run.send_wait("Q", "Really Quit"));
@@ -171,11 +171,10 @@ TEST(Startup, CallerWithoutAnsiIsAskedAndNLeaves) {
       std::string::npos);
   EXPECT_EQ(run.output().find('\x1b'),
             std::string::npos);  // no escape sequence at all
-  size_t mark = run.mark();
+  // x is no answer: all that comes after it and N is the farewell.
   run.send("x");
-  run.settle();
-  EXPECT_EQ(run.mark(), mark);
-  ASSERT_TRUE(run.send_wait("n", "\n\r\n\rReturning you to the BBS..."));
+  EXPECT_EQ(run.answer("n", "Returning you to the BBS..."),
+            "\n\r\n\rReturning you to the BBS...");
   EXPECT_EQ(run.wait_exit(), 1);
   EXPECT_EQ(run.read_file("EXITINFO.BBS").substr(e2e::EXIT_V1_STAMP, 6),
             std::string("\x05") + run.clock_text(0));

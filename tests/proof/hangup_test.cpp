@@ -32,6 +32,10 @@ enum Where { MENU, HOLD, DOUBLE_UP, CHAT, WARNING };
 enum How { STDIN_EOF, SIGHUP_STDIO, SOCKET_CLOSE, SOCKET_RESET, SIGHUP_SOCKET };
 const char* const where_names[] = {"menu", "hold loop", "Double Up", "chat",
                                    "warning"};
+// The text each place ends on, the door's last output before it waits.
+const char* const where_texts[] = {
+    proof::MENU_PROMPT, proof::HOLD_PROMPT, proof::DOUBLE_QUESTION, "hello",
+    "Less Than 10 Minutes Remaining.  Press Any Key."};
 const char* const how_names[] = {"end of input", "SIGHUP", "peer close",
                                  "peer reset", "SIGHUP on a socket"};
 
@@ -135,13 +139,23 @@ struct Door {
     return on_socket ? socket.wait_output(text, at, 10000)
                      : run.wait_output(text, at, 10000);
   }
-  void settle(int ms) {
+  // Everything the line holds now (once the door has ended: all it sent).
+  void drain() {
     if (!on_socket) {
-      run.settle(ms);
+      run.drain();
       return;
     }
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) socket.pump(10);
+    size_t before;
+    do {
+      before = socket.size();
+      socket.pump(0);
+    } while (socket.size() != before);
+  }
+  // Where the text the door was last waited at ends.
+  size_t end_of(const std::string& text) const {
+    const std::string& out = on_socket ? socket.output() : run.output();
+    size_t at = out.rfind(text);
+    return at == std::string::npos ? out.size() : at + text.size();
   }
 };
 
@@ -210,8 +224,10 @@ TEST(Hangups, EveryWayTheLineDropsEndsTheDoorAtOnceWithTheRightMinutes) {
       }
       int minutes = reach(d, where, du_seed, du_held);
       ASSERT_GE(minutes, 0) << d.run.screen().dump();
-      d.settle(100);  // all the door had to say has arrived
-      size_t before = d.mark();
+      // The door then waits: it has nothing more to say after the text it
+      // was reached at, so anything beyond that text is output after the
+      // hang-up (or a late byte of the screen, which is a fault too).
+      size_t before = d.end_of(where_texts[where]);
       pid_t pid = d.run.pid();
       ASSERT_GT(pid, 0);
       auto at = std::chrono::steady_clock::now();
@@ -236,7 +252,7 @@ TEST(Hangups, EveryWayTheLineDropsEndsTheDoorAtOnceWithTheRightMinutes) {
                       .count();
       EXPECT_EQ(code, 1) << d.run.stderr_text();
       EXPECT_LT(took, 1000) << "ms to end after the hang-up";
-      d.settle(50);
+      d.drain();
       EXPECT_EQ(d.mark(), before)
           << "sent after the hang-up: "
           << (sock ? d.socket.output() : d.run.output()).substr(before);

@@ -53,13 +53,17 @@ std::string noise(std::mt19937& random, size_t n) {
   return out;
 }
 
+// Ends any escape sequence the noise left open (its final byte, taken by
+// no screen), so the key after it is read as a key.
+const char NOISE_END[] = "~";
+
 // Feeds bytes as fast as the door takes them; the bytes per second.
 double flood(DoorRun& run, const std::string& bytes) {
   auto start = std::chrono::steady_clock::now();
   const size_t chunk = 4096;
   for (size_t at = 0; at < bytes.size(); at += chunk) {
     run.send(bytes.substr(at, chunk));
-    run.settle(0);
+    run.drain();  // what the door said, so its writes never block
   }
   double s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
@@ -89,24 +93,27 @@ TEST(Hostile, IgnoredBytesByTheMegabyteChangeNothing) {
     for (const char* k = p.keys; *k; k++)
       ASSERT_TRUE(run.send_wait(std::string(1, *k),
                                 k[1] ? proof::SESSION_PROMPT : p.ready));
-    run.settle(100);
     pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
+    // Keys with a known answer that leave the door where it stood: after
+    // the noise, everything the door sends must be just their answer.
+    const bool hold = p.ready == proof::HOLD_PROMPT;
+    const DoorRun::Probe probe =
+        hold ? DoorRun::Probe{{"1", p.ready}, {"1", p.ready}}
+             : DoorRun::Probe{{"T", "Press Any Key To Continue"},
+                              {"x", p.ready}};
     // A first round lets the door's buffers reach their size.
-    flood(run, noise(random, 64 * 1024));
+    flood(run, noise(random, 64 * 1024) + NOISE_END);
+    const std::string quiet = run.answers(probe);
+    ASSERT_NE(quiet, "") << run.screen().dump();
     long before = rss_kb(pid);
     size_t mark = run.mark();
-    double rate = flood(run, noise(random, bytes));
+    double rate = flood(run, noise(random, bytes) + NOISE_END);
     fed += bytes + 64 * 1024;
-    run.settle(200);
-    EXPECT_EQ(run.output().substr(mark), "")
+    // The next real keys are still taken, after all of the noise.
+    ASSERT_EQ(run.answers(probe, 30000), quiet) << run.screen().dump();
+    EXPECT_EQ(run.output().substr(mark), quiet)
         << "the ignored bytes drew something";
-    // The next real key is still taken, after all of the noise.
-    bool hold = p.ready == proof::HOLD_PROMPT;
-    ASSERT_TRUE(run.send_wait(hold ? "D" : "T",
-                              hold ? proof::SESSION_PROMPT : "Press Any Key",
-                              30000))
-        << run.screen().dump();
     long after = rss_kb(pid);
     EXPECT_LT(after - before, 2048) << "kB grown over the flood";
     std::printf(
@@ -200,9 +207,8 @@ TEST(Hostile, RandomBytesOfEveryKindNeitherCrashNorHang) {
       }
       run.send(bytes);
       fed += bytes.size();
-      run.settle(5);
+      run.drain();
     }
-    run.settle(200);
     ASSERT_EQ(kill(pid, 0), 0) << "the door died: " << run.stderr_text();
     // Still alive and attending to its line: a hang-up ends it.
     run.hang_up();
