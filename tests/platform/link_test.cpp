@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,6 +41,18 @@ std::string read_some(int fd, size_t n, int timeout_ms = 2000) {
     got.append(buf, static_cast<size_t>(r));
   }
   return got;
+}
+
+// Whether at least n bytes wait unread on descriptor fd, within timeout_ms.
+bool queued_on(int fd, size_t n, int timeout_ms = 5000) {
+  for (int waited = 0;; waited++) {
+    int count = 0;
+    if (ioctl(fd, FIONREAD, &count) == 0 && static_cast<size_t>(count) >= n)
+      return true;
+    if (waited >= timeout_ms) return false;
+    pollfd p = {fd, POLLIN, 0};
+    poll(&p, 1, 1);
+  }
 }
 
 void write_str(int fd, const std::string& s) {
@@ -122,9 +135,11 @@ TEST_F(Link, TelnetOfferStrippingAndDoubling) {
       "\xf0" + IAC + IAC + "c\r" + std::string(1, '\0') + "d"};
   for (const std::string& p : pieces) {
     write_str(peer, p);
-    usleep(5000);
-    while (link_peek() == 0 && wait_for_input(20) == 1) {
-    }
+    // The whole piece waits on the line before the door reads, and the
+    // read takes all of it: each piece is one read of its own.
+    ASSERT_TRUE(queued_on(link_input_fd(), p.size())) << p;
+    link_read_ready();
+    EXPECT_EQ(queued_on(link_input_fd(), 1, 0), false) << p;
   }
   EXPECT_EQ(get_bytes(7),
             "ab\r\xff"

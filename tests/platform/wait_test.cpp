@@ -1,12 +1,15 @@
 // The door's wait and the clock: fake time passing at once with the
 // script doubles, real descriptors waking the wait, a hang-up signal
 // cutting it short.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -177,6 +180,27 @@ class RealWait : public testing::Test {
   }
 };
 
+// In a child: returns once the process pid sleeps in poll() (its wait),
+// read from /proc/pid/syscall, so the event comes in the middle of the
+// wait rather than before it.  Gives up after ten seconds.
+void wait_until_polling(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < 10000; i++) {
+    char text[64] = "";
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+      ssize_t n = read(fd, text, sizeof text - 1);
+      close(fd);
+      if (n > 0) {
+        text[n] = 0;
+        long nr = std::atol(text);
+        if (nr == SYS_poll || nr == SYS_ppoll) return;
+      }
+    }
+    usleep(1000);
+  }
+}
+
 TEST_F(RealWait, TimesOutWhenNothingComes) {
   int64_t m = clock_monotonic_ms();
   EXPECT_EQ(wait_for_input(40), 0);
@@ -185,9 +209,10 @@ TEST_F(RealWait, TimesOutWhenNothingComes) {
 }
 
 TEST_F(RealWait, WakesWhenTheCallerTypes) {
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    usleep(30000);
+    wait_until_polling(parent);
     _exit(write(peer, "k", 1) == 1 ? 0 : 1);
   }
   int64_t m = clock_monotonic_ms();
@@ -202,7 +227,7 @@ TEST_F(RealWait, HangupSignalEndsTheWait) {
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    usleep(30000);
+    wait_until_polling(parent);
     kill(parent, SIGHUP);
     _exit(0);
   }
