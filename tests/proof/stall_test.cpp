@@ -106,9 +106,7 @@ TEST(Stall, ACallerWhoStopsReadingOnStandardOutputIsALostCarrier) {
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
   run.send(std::string(KEYS, '1'));  // fits the pipe: never blocks
   auto typed = Clock::now();
-  pid_t pid = -1;
-  while (pid <= 0 && seconds_since(typed) < 10)
-    pid = proof::door_pid(run.dir());
+  pid_t pid = run.pid();
   ASSERT_GT(pid, 0);
   while (process_state(pid) != 'Z' && process_state(pid) != 0 &&
          seconds_since(typed) < STALL_S + 60) {

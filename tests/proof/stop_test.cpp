@@ -61,7 +61,7 @@ TEST(StopSignals, EndOfInputAndSignalsTogetherNeverKillTheDoor) {
       ASSERT_TRUE(run.wait_until([&] {
         return shows(run, w.local, proof::MENU_PROMPT, 0);
       })) << run.stderr_text();
-      pid_t pid = proof::door_pid(run.dir());
+      pid_t pid = run.pid();
       ASSERT_GT(pid, 0);
       for (int step : w.steps) {
         if (step == EOF_MARK) {
@@ -154,7 +154,7 @@ TEST(StopSignals, DuringTheBankWaitTheExitGoesOnAndWritesTheRecord) {
     ASSERT_TRUE(run.wait_until([&] {
       return shows(run, c.local, "30 minutes placed in bank", 0);
     })) << run.screen().dump();
-    pid_t pid = proof::door_pid(run.dir());
+    pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
     keys("x");
     ASSERT_TRUE(opens.wait_open(10000)) << "the door tries the bank file";
