@@ -11,6 +11,15 @@
 
 namespace {
 
+// 1 when a key or a hang-up is there for the door.  Asking whether the
+// line is gone reads what the line has, so the caller's keys are looked
+// for after it: keys it took in must wake the door, not wait in the
+// buffer while poll() sleeps on a line that has nothing more to read.
+int input_waiting() {
+  if (line_hung_up()) return 1;
+  return link_peek() || kbd_peek();
+}
+
 // Reads what the ready descriptors have.  1 when input (or a hang-up) is
 // now there for the door.
 int take_ready(struct pollfd* fds, int n, int link_slot, int kbd_slot) {
@@ -20,7 +29,7 @@ int take_ready(struct pollfd* fds, int n, int link_slot, int kbd_slot) {
     if (i == link_slot && link_read_ready()) ready = 1;
     if (i == kbd_slot && kbd_read_ready()) ready = 1;
   }
-  return ready || line_hung_up();
+  return ready || input_waiting();
 }
 
 }  // namespace
@@ -28,8 +37,7 @@ int take_ready(struct pollfd* fds, int n, int link_slot, int kbd_slot) {
 int wait_for_input(int timeout_ms) {
   link_flush();
   console_present();
-  if (link_peek() || kbd_peek()) return 1;
-  if (line_hung_up()) return 1;
+  if (input_waiting()) return 1;
 #ifdef HOLDDRAW_POLL_BASELINE
   // Benchmark builds only: a wait that never sleeps, as a door that polls
   // its driver without pause would, to be measured against the real one.
@@ -38,6 +46,7 @@ int wait_for_input(int timeout_ms) {
 #endif
   int64_t start = clock_monotonic_ms();
   for (;;) {
+    if (input_waiting()) return 1;
     struct pollfd fds[4];
     int n = 0, link_slot = -1, kbd_slot = -1;
     int lfd = link_input_fd();
@@ -105,7 +114,7 @@ int wait_for_input(int timeout_ms) {
         (kbd_read_ready() || link_read_ready())) {
       return 1;
     }
-    if (line_hung_up()) return 1;
+    if (input_waiting()) return 1;
     if (timeout_ms >= 0 && clock_monotonic_ms() >= start + timeout_ms) {
       return 0;
     }
