@@ -133,25 +133,36 @@ TEST(Hostile, TelnetCommandsAndLongSubnegotiationsOnASocket) {
   run.caller_on_socket(5);
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG", "--socket", "5"}));
   ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
-  run.settle(200);
+  // The top scores screen's answer, alone, is the marker after the flood.
+  const std::string scores = run.answer("T", "Press Any Key");
+  ASSERT_FALSE(scores.empty());
+  ASSERT_FALSE(run.answer("x", proof::MENU_PROMPT).empty());
   std::string cmds;
   for (int i = 0; i < 2000; i++) {
     uint8_t opt = static_cast<uint8_t>(i * 7);
     const uint8_t verb[] = {0xfb, 0xfc, 0xfd, 0xfe};
     cmds += std::string("\xff") + static_cast<char>(verb[i % 4]) +
             static_cast<char>(opt);
-    cmds += "\xff\xfa\x18\x00xterm\xff\xf0";  // terminal type, whole
-    cmds += "\xff\xf1\xff\xf9";               // NOP, GA
+    cmds += std::string("\xff\xfa\x18\x00xterm\xff\xf0", 11);  // whole
+    cmds += "\xff\xf1\xff\xf9";                                // NOP, GA
     if (i % 100 == 0)
       cmds += std::string("\xff\xfa\x1f") + std::string(3000, '!');
   }
   size_t mark = run.mark();
   run.send(cmds);
-  run.settle(300);
-  // The door may refuse options (IAC and two bytes each); nothing else.
+  ASSERT_TRUE(run.send_wait("T", "Press Any Key", 10000))
+      << run.screen().dump();
+  // Before the marker's answer the door may refuse options (IAC and two
+  // bytes each); nothing else.
   std::string sent = run.output().substr(mark);
-  for (size_t i = 0; i < sent.size(); i += 3)
-    ASSERT_EQ(static_cast<uint8_t>(sent[i]), 0xff) << "at " << i;
+  size_t end = sent.rfind("Press Any Key") + std::strlen("Press Any Key");
+  ASSERT_GE(end, scores.size());
+  ASSERT_EQ(sent.substr(end - scores.size(), scores.size()), scores);
+  std::string before = sent.substr(0, end - scores.size());
+  ASSERT_EQ(before.size() % 3, 0u);
+  for (size_t i = 0; i < before.size(); i += 3)
+    ASSERT_EQ(static_cast<uint8_t>(before[i]), 0xff) << "at " << i;
+  ASSERT_FALSE(run.answer("x", proof::MENU_PROMPT).empty());
   // An unterminated subnegotiation last: the door takes keys again after
   // its limit.
   run.send(std::string("\xff\xfa\x1f") + std::string(1100, '!'));
