@@ -638,6 +638,7 @@ struct Walker {
   std::string tails[CYCLE_LEN];
   std::vector<double> us;
   bool ok = false;
+  std::string failed;  // where it failed, for the report
 };
 
 std::string tail_of(const std::string& s, size_t n) {
@@ -678,8 +679,18 @@ bool timed_cycles(Walker& w, int cycles, std::barrier<>* together = nullptr) {
       int64_t t0 = now_ns();
       send_keys(d, CYCLE_KEYS[i]);
       if (!wait_until(
-              d, [&] { return ends_with(d.out, mark, w.tails[i]); }, 5000))
+              d, [&] { return ends_with(d.out, mark, w.tails[i]); }, 5000)) {
+        w.failed =
+            "cycle " + std::to_string(c) + ", key " + CYCLE_KEYS[i] +
+            ": no answer in 5 s (door " +
+            (waitpid(d.pid, nullptr, WNOHANG) == d.pid ? "ended" : "running") +
+            ")";
+        if (getenv("HOLDDRAW_BENCH_DEBUG"))
+          fprintf(stderr, "%s\nwanted tail [%s]\ngot %zu bytes, ending [%s]\n",
+                  w.failed.c_str(), w.tails[i].c_str(), d.out.size() - mark,
+                  tail_of(d.out, 300).c_str());
         return false;
+      }
       w.us.push_back(static_cast<double>(d.last_arrival - t0) / 1000.0);
     }
   }
@@ -754,8 +765,15 @@ bool run_response(const Side& side, const ResponseCase& rc, int cycles) {
   if (ok) {
     print_response(side.name.c_str(), rc, walkers);
   } else {
-    printf("%-11s %2d door(s)%s: FAILED\n", side.name.c_str(), rc.doors,
-           rc.shared ? ", one DOOR_PATH" : "");
+    std::string why = "start";
+    for (Walker& w : walkers) {
+      if (!w.ok) {
+        why = w.failed.empty() ? "before the timed cycles" : w.failed;
+        break;
+      }
+    }
+    printf("%-11s %2d door(s)%s: FAILED (%s)\n", side.name.c_str(), rc.doors,
+           rc.shared ? ", one DOOR_PATH" : "", why.c_str());
   }
   remove_dir(door_dir);
   return ok;
