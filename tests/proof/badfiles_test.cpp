@@ -54,17 +54,6 @@ std::string record_bytes(const GameData& d) {
   return std::string(reinterpret_cast<const char*>(&d), sizeof d);
 }
 
-// Plays one hand and leaves; true when the door went through it.
-bool play_and_leave(DoorRun& run) {
-  return run.wait_output(proof::MENU_PROMPT, 0) &&
-         run.send_wait("P", proof::SESSION_PROMPT) &&
-         run.send_wait("P", proof::HOLD_PROMPT) &&
-         run.send_wait("D", proof::SESSION_PROMPT) &&
-         run.send_wait("Q", "Press A") &&
-         run.send_wait("x", proof::MENU_PROMPT) &&
-         (run.send("QY"), run.wait_exit() == 1);
-}
-
 TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
   const std::string stored = record_bytes(stored_record());
   const std::string dorinfo_lines =
@@ -167,7 +156,7 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
       continue;
     }
     // The door carries on: the caller plays, the exit record is whole.
-    ASSERT_TRUE(play_and_leave(run))
+    ASSERT_TRUE(proof::play_one_hand_and_quit(run) && run.wait_exit() == 1)
         << run.stderr_text() << run.screen().dump();
     // The exit record is written in place: a shorter one grows to its
     // layout, a longer one keeps its tail as the BBS wrote it.

@@ -247,13 +247,7 @@ TEST(Hostile, EscapeBytesInANameReachNoOtherScreenNorBulletin) {
     run.write_files(files);
     run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-    ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
-    ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT));
-    ASSERT_TRUE(run.send_wait("P", proof::HOLD_PROMPT));
-    ASSERT_TRUE(run.send_wait("D", proof::SESSION_PROMPT));
-    ASSERT_TRUE(run.send_wait("Q", "Press A"));
-    ASSERT_TRUE(run.send_wait("x", proof::MENU_PROMPT));
-    run.send("QY");
+    ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.stderr_text();
     ASSERT_EQ(run.wait_exit(), 1);
   }
   // Another caller looks at the scores and statistics.

@@ -32,13 +32,7 @@ TEST(NoLocks, EveryRefusalOfTheLockManagerEndsTheDoorWithItsReason) {
     run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
     // A hand played and the session left: its entry needs the lock.
-    ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
-    ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT));
-    ASSERT_TRUE(run.send_wait("P", proof::HOLD_PROMPT));
-    ASSERT_TRUE(run.send_wait("D", proof::SESSION_PROMPT));
-    ASSERT_TRUE(run.send_wait("Q", "Press A"));
-    ASSERT_TRUE(run.send_wait("x", proof::MENU_PROMPT));
-    run.send("QY");
+    ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.stderr_text();
     EXPECT_EQ(run.wait_exit(), 5) << run.screen().dump();
     std::string log = run.read_file("HOLDDRAW.LOG");
     EXPECT_NE(log.find("Can't Lock " + shared.path() +

@@ -152,6 +152,18 @@ inline PlannedSession plan_session(e2e::DeckModel& model,
   return s;
 }
 
+// From the menu: one hand dealt and drawn with nothing held, the session
+// left and the quit question answered.  False when a step's answer does
+// not come; the door's ending is the caller's to wait for.
+inline bool play_one_hand_and_quit(e2e::DoorRun& run) {
+  if (!run.wait_output(MENU_PROMPT, 0) || !run.send_wait("P", SESSION_PROMPT) ||
+      !run.send_wait("P", HOLD_PROMPT) || !run.send_wait("D", SESSION_PROMPT) ||
+      !run.send_wait("Q", "Press A") || !run.send_wait("x", MENU_PROMPT))
+    return false;
+  run.send("QY");
+  return true;
+}
+
 // Plays a planned session from the session prompt: each hand dealt,
 // held and drawn.  Stops short of the session's Q.  False when the door
 // did not answer as expected.

@@ -59,18 +59,6 @@ bool visit(DoorRun& run, const std::vector<std::string>& args, int code,
          (run.send("QY"), run.wait_exit(wait_ms) == code);
 }
 
-// Plays one hand and leaves the session and the door.
-bool play_and_leave(DoorRun& run) {
-  if (!run.wait_output(proof::MENU_PROMPT, 0) ||
-      !run.send_wait("P", proof::SESSION_PROMPT) ||
-      !run.send_wait("P", proof::HOLD_PROMPT) ||
-      !run.send_wait("D", proof::SESSION_PROMPT) ||
-      !run.send_wait("Q", "Press A") || !run.send_wait("x", proof::MENU_PROMPT))
-    return false;
-  run.send("QY");
-  return true;
-}
-
 struct FileState {
   ino_t ino;
   mode_t mode;
@@ -113,7 +101,7 @@ TEST(Links, PlantedAtTheNamesTheDoorWritesNothingIsWrittenThrough) {
     victims.push_back(victim);
   }
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-  ASSERT_TRUE(play_and_leave(run)) << run.screen().dump();
+  ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.screen().dump();
   EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
   for (size_t i = 0; i < victims.size(); i++) {
     SCOPED_TRACE(planted[i]);
@@ -142,7 +130,7 @@ TEST(Links, TheDataFileIsALinkOnlyWhenTheSysopMadeIt) {
     prepare(run);
     run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-    ASSERT_TRUE(play_and_leave(run)) << run.screen().dump();
+    ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.screen().dump();
     EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
     EXPECT_TRUE(is_link(link));
     GameData d;
