@@ -67,9 +67,11 @@ int unavailable(int err) {
 
 int lock_wait_hung_up() {
   // A helper holds no line: the door watches it.
-  if (!link_has_line() || worker_is_helper()) return 0;
-  link_peek();  // reads what the line has: the end of input drops it
-  return link_carrier() ? 0 : 1;
+  if (worker_is_helper()) return 0;
+  // Reads what the line has (the end of input drops it).  In local use only
+  // a hang-up signal takes it down: the sysop's terminal gone, the BBS
+  // ending the door.
+  return line_hung_up();
 }
 
 int hangup_grace_over() {

@@ -453,7 +453,7 @@ enum { LOCK_HANGUP_GRACE_MS = 500 };
 // most window_ms, looking at the caller's line every 50 ms.
 LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms);
 // 1 when the caller's line is gone (reads what the line has, sends
-// nothing); 0 in local use.
+// nothing) or, in local use, a hang-up signal came; 0 in a save helper.
 int lock_wait_hung_up();
 // 1 once the caller has been gone for the grace, counted from the first
 // call (of this or of a wait) that saw it; 0 while the line is up or the

@@ -101,7 +101,12 @@ TEST_F(LockTest, AForeignReadLockDelaysTheWaitByTheWindowOnly) {
   EXPECT_EQ(game_data_locked(), 0);
 }
 
-enum HangupWay { BY_SIGHUP, BY_SIGTERM, BY_END_OF_INPUT };
+enum HangupWay {
+  BY_SIGHUP,
+  BY_SIGTERM,
+  BY_END_OF_INPUT,
+  BY_SIGHUP_IN_LOCAL_USE,  // no line: the sysop's terminal closed
+};
 
 class LockHangupTest : public LockTest,
                        public ::testing::WithParamInterface<HangupWay> {};
@@ -112,12 +117,19 @@ TEST_P(LockHangupTest, AHangUpEndsTheWaitWithinASecond) {
   ASSERT_TRUE(reader.held());
   clock_use_real();
   script_link_reset();
+  if (GetParam() == BY_SIGHUP_IN_LOCAL_USE) {
+    link_reset();
+    command_line_reset();
+    char reason[64];
+    ASSERT_EQ(link_open(0, reason, sizeof reason), 0);
+    ASSERT_FALSE(link_has_line());
+  }
   signals_install();
   pid_t sender = -1;
   if (GetParam() == BY_END_OF_INPUT) {
     script_link_hangup();
   } else {
-    int sig = GetParam() == BY_SIGHUP ? SIGHUP : SIGTERM;
+    int sig = GetParam() == BY_SIGTERM ? SIGTERM : SIGHUP;
     pid_t me = getpid();
     std::fflush(nullptr);
     sender = fork();
@@ -144,10 +156,12 @@ TEST_P(LockHangupTest, AHangUpEndsTheWaitWithinASecond) {
                       .count();
   EXPECT_LT(second, static_cast<double>(LOCK_HANGUP_GRACE_MS));
   if (sender > 0) waitpid(sender, nullptr, 0);
+  if (GetParam() == BY_SIGHUP_IN_LOCAL_USE) script_link_reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LockHangupTest,
                          ::testing::Values(BY_SIGHUP, BY_SIGTERM,
-                                           BY_END_OF_INPUT));
+                                           BY_END_OF_INPUT,
+                                           BY_SIGHUP_IN_LOCAL_USE));
 
 }  // namespace
