@@ -174,7 +174,8 @@ const ExitLayout* exit_layout();
 uint8_t* exit_image();
 // Reads the record, sets event_time and CTL_EVENT_KNOWN; 0 or 1 (with
 // share_failure_reason() saying why).  Once read, every fatal ending
-// writes the record back first (log_set_fatal_hook).
+// writes the record back first (log_set_fatal_hook), and the MODUSER file
+// with it; with no exit record configured the MODUSER file alone.
 int read_exitinfo(const char* path);
 // Writes the record back in place with the caller's minutes left: the
 // BBS's own file (same inode, owner, mode and links), one write of the
@@ -191,8 +192,14 @@ void exit_record_reset();
 int32_t moduser_minutes();
 // Replaces path whole with line 1 "0", lines 2 to 8 empty and line 9 the
 // minutes; nothing for an empty path.  0 when written (or none), 1 when
-// it could not be.
+// it could not be, with moduser_error() the line to log.
 int write_moduser(const char* path);
+const char* moduser_error();
+// From start-up's reading of the exit record on, until write_moduser, a
+// fatal ending writes the file too (read_exitinfo arms it).
+void moduser_arm();
+int moduser_armed();
+void moduser_reset();
 
 /* exit.cpp: time warnings and the way out of the door */
 

@@ -157,9 +157,11 @@ void door_exit() {
   // A record that cannot be written back is no quiet ending: the
   // caller's minutes are lost to the BBS, so the sysop must hear of it.
   int exit_failed = write_exitinfo(settings.exitinfo_path);
-  write_moduser(settings.moduser_path);
+  int moduser_failed = write_moduser(settings.moduser_path);
   if (exit_failed)
     log_error(LOG_FATAL, settings.log_path, "%s", exitinfo_error());
+  if (moduser_failed)
+    log_error(LOG_FATAL, settings.log_path, "%s", moduser_error());
   // After a hang-up the message had no two seconds: the sysop reads it,
   // and the minutes written back, on the screen the door leaves.
   if (reason != nullptr && reason->slot == CTL_EXIT_CARRIER)

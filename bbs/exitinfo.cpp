@@ -27,12 +27,19 @@ constexpr int16_t BBS_TYPE_V2 = 172;
 int exit_pending = 0;
 char exit_error[SHARED_PATH_MAX + 200] = "";
 
-// The fatal path's hand-back of the caller's minutes (see log_error).
+// The fatal path's hand-back of the caller's minutes (see log_error): the
+// exit record and the MODUSER file, the first failure the note to log.
 int write_on_fatal(char* note, size_t len) {
-  if (!exit_pending) return 0;
-  if (write_exitinfo(settings.exitinfo_path) == 0) return 0;
-  std::snprintf(note, len, "%s", exit_error);
-  return 1;
+  int failed = 0;
+  if (exit_pending && write_exitinfo(settings.exitinfo_path) != 0) {
+    std::snprintf(note, len, "%s", exit_error);
+    failed = 1;
+  }
+  if (moduser_armed() && write_moduser(settings.moduser_path) != 0 && !failed) {
+    std::snprintf(note, len, "%s", moduser_error());
+    failed = 1;
+  }
+  return failed;
 }
 
 int16_t get_word(const uint8_t* at) {
@@ -72,6 +79,7 @@ void exit_record_reset() {
   std::memset(&exit_record, 0, sizeof exit_record);
   exit_pending = 0;
   exit_error[0] = 0;
+  moduser_reset();
   log_set_fatal_hook(nullptr);
 }
 
@@ -80,7 +88,12 @@ const char* exitinfo_error() {
 }
 
 int read_exitinfo(const char* path) {
-  if (settings.no_exitinfo) return 0;
+  if (settings.no_exitinfo) {
+    // No record to hand back; the MODUSER file may still carry the minutes.
+    moduser_arm();
+    log_set_fatal_hook(write_on_fatal);
+    return 0;
+  }
   FILE* f = shared_fopen(OPEN_READ, path, "", 1);
   if (f == nullptr) return 1;
   const ExitLayout* layout = exit_layout();
@@ -112,6 +125,7 @@ int read_exitinfo(const char* path) {
   door_ctl(255, CTL_EVENT_KNOWN);
   // From here on every ending hands the caller's minutes back.
   exit_pending = 1;
+  moduser_arm();
   log_set_fatal_hook(write_on_fatal);
   return 0;
 }

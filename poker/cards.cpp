@@ -21,9 +21,9 @@ size_t pool_used = SECURE_POOL_BYTES;
 uint64_t pool_reads;
 
 // The secure source failing is no reason to deal predictable cards: the
-// caller's minutes go back to the BBS and the run ends as a fatal error.
+// run ends as a fatal error, which hands the caller's minutes back to the
+// BBS first (and logs a failure to).
 [[noreturn]] void secure_source_failed(const char* reason) {
-  write_exitinfo(settings.exitinfo_path);
   log_error(LOG_FATAL, settings.log_path, "Secure random source failed: %s",
             reason);
 }

@@ -344,6 +344,56 @@ TEST(DoorExit, NoModuserFileWithoutAPath) {
   EXPECT_FALSE(file_exists("MODUSER.DAT"));
 }
 
+// A fatal ending once the caller's time is known writes MODUSER.DAT as it
+// writes the exit record: under a BBS that reads only the MODUSER file
+// (no exit record configured) the minutes won or lost still go back.
+TEST(DoorExit, AFatalEndingWritesTheModuserFile) {
+  for (bool exit_record : {true, false}) {
+    SCOPED_TRACE(exit_record ? "with the exit record" : "EXITINFO_FILE NONE");
+    ScratchDir dir;
+    ChildResult r = run_child([exit_record] {
+      start_run(40, 100, BANK_NONE);
+      if (!exit_record) {
+        exit_record_reset();
+        settings.no_exitinfo = 1;
+        ASSERT_EQ(read_exitinfo(""), 0);
+      }
+      std::snprintf(settings.moduser_path, sizeof settings.moduser_path,
+                    "MODUSER.DAT");
+      adjust_time_left(-7 * 60);
+      log_error(LOG_FATAL, "HOLDDRAW.LOG", "Can't Open HOLDDRAW.DAT file");
+    });
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(last_log_message("HOLDDRAW.LOG"), "Can't Open HOLDDRAW.DAT file");
+    EXPECT_EQ(read_file("MODUSER.DAT"), "0\n\n\n\n\n\n\n\n-7\n");
+    if (exit_record) {
+      EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 33);
+    }
+  }
+}
+
+// A MODUSER file that cannot be written is the door's failure, not a quiet
+// end: the caller's change of time would be lost to the BBS.
+TEST(DoorExit, AModuserFileThatCannotBeWrittenIsFatal) {
+  ScratchDir dir;
+  mkdir("MODUSER.DAT", 0777);  // nothing can be renamed over a directory
+  ChildResult r = run_child([] {
+    start_run(40, 100, BANK_NONE);
+    std::snprintf(settings.moduser_path, sizeof settings.moduser_path,
+                  "MODUSER.DAT");
+    adjust_time_left(600);
+    script_link_input("\r", 1);
+    door_exit();
+  });
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(last_log_message("HOLDDRAW.LOG")
+                .rfind("Can't Write MODUSER file MODUSER.DAT. (", 0),
+            0u)
+      << last_log_message("HOLDDRAW.LOG");
+  // The exit record went back before the failure was logged.
+  EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 50);
+}
+
 int count(const std::string& text, const std::string& piece) {
   int n = 0;
   for (size_t at = text.find(piece); at != std::string::npos;

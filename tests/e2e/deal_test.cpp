@@ -186,7 +186,9 @@ TEST(Deal, BrokenSecureSourceWritesTheMinutesBackAndEndsFatally) {
   files.classic_deal = false;
   files.min_bet = 3;
   files.minutes = 45;
-  ASSERT_TRUE(to_session(run, files, {}, GAME_DRAW_POKER)) << run.stderr_text();
+  ASSERT_TRUE(to_session(run, files, {"--moduser-file", "MODUSER.DAT"},
+                         GAME_DRAW_POKER))
+      << run.stderr_text();
   run.send("p");
   EXPECT_EQ(run.wait_exit(), 5) << run.screen().dump();
   EXPECT_EQ(run.output().find(HOLD_PROMPT), std::string::npos)
@@ -194,12 +196,15 @@ TEST(Deal, BrokenSecureSourceWritesTheMinutesBackAndEndsFatally) {
   const std::string log = run.read_file("HOLDDRAW.LOG");
   EXPECT_NE(log.find("Secure random source failed: "), std::string::npos)
       << log;
-  // The hand was never dealt: its wager is not taken.
+  // The hand was never dealt: its wager is not taken.  The record was
+  // written back (its stamp set), and so was the MODUSER file.
   std::string rec = run.read_file("EXITINFO.BBS");
   ASSERT_EQ(rec.size(), static_cast<size_t>(e2e::EXIT_V1_SIZE));
   EXPECT_EQ(static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT]) |
                 (static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT + 1]) << 8),
             45);
+  EXPECT_EQ(rec[e2e::EXIT_V1_STAMP], 5) << "the record was not written back";
+  EXPECT_EQ(run.read_file("MODUSER.DAT"), "0\n\n\n\n\n\n\n\n0\n");
 
   // Under DEAL CLASSIC the secure source is never asked.
   DoorRun classic(BASE);
