@@ -145,8 +145,11 @@ TEST(DoorExit, EveryEnding) {
   for (const ExitCase& c : exit_cases) {
     SCOPED_TRACE(c.what);
     std::remove("ORV-BANK.EXT");
+    std::remove("MODUSER.DAT");
     ChildResult r = run_child([&c] {
       start_run(c.left, c.to_event, c.bank);
+      std::snprintf(settings.moduser_path, sizeof settings.moduser_path,
+                    "MODUSER.DAT");
       script_link_input("\r", 1);  // the key a surplus message waits for
       for (uint8_t slot : c.reasons) door_ctl(255, slot);
       platform_set_exit_hook(report_exit);
@@ -165,6 +168,9 @@ TEST(DoorExit, EveryEnding) {
     ASSERT_EQ(record.size(), EXITINFO_V1_SIZE);
     EXPECT_EQ(record[LEFT_AT], c.written);
     EXPECT_EQ(record[LEFT_AT + 1], 0);
+    // Every ending writes the change of time, the cut to an event included.
+    EXPECT_EQ(read_file("MODUSER.DAT"),
+              "0\n\n\n\n\n\n\n\n" + std::to_string(c.written - c.left) + "\n");
     std::string bank = read_file("ORV-BANK.EXT");
     if (c.bank == BANK_ORV && c.left >= c.to_event) {
       ASSERT_EQ(bank.size(), sizeof(BankRecord));
@@ -180,6 +186,9 @@ TEST(DoorExit, LostCarrierSendsNothingMore) {
   ScratchDir dir;
   ChildResult r = run_child([] {
     start_run(40, 30, BANK_NONE);
+    std::snprintf(settings.moduser_path, sizeof settings.moduser_path,
+                  "MODUSER.DAT");
+    adjust_time_left(-5 * 60);
     door_ctl(255, CTL_EXIT_CARRIER);
     platform_set_exit_hook(report_exit);
     door_exit();
@@ -188,7 +197,9 @@ TEST(DoorExit, LostCarrierSendsNothingMore) {
   EXPECT_EQ(r.report.find("carrier"), std::string::npos);
   std::string record = read_file("EXITINFO.BBS");
   ASSERT_EQ(record.size(), EXITINFO_V1_SIZE);
-  EXPECT_EQ(record[LEFT_AT], 40);
+  EXPECT_EQ(record[LEFT_AT], 35);
+  // The caller who hung up still has the change of time handed back.
+  EXPECT_EQ(read_file("MODUSER.DAT"), "0\n\n\n\n\n\n\n\n-5\n");
 }
 
 TEST(DoorExit, OutsideBankGetsALine) {
