@@ -66,8 +66,11 @@ int deposit_bank_record(BankRecord* record, const char* bank_path) {
   record->when = static_cast<int32_t>(clock_now());
   char path[SHARED_PATH_MAX];
   if (std::snprintf(path, sizeof path, "%s%s", bank_path, ORV_BANK_FILE) >=
-      static_cast<int>(sizeof path))
+      static_cast<int>(sizeof path)) {
+    errno = ENAMETOOLONG;
+    share_set_failure(nullptr);
     return ENAMETOOLONG;
+  }
   int error = 0;
   FILE* f = open_bank_file(path, &error);
   if (f == nullptr) return error;
@@ -87,7 +90,12 @@ int deposit_bank_record(BankRecord* record, const char* bank_path) {
       slot >= 0 ? std::fseek(f, slot, SEEK_SET) : std::fseek(f, 0, SEEK_END);
   size_t put = sought == 0 ? std::fwrite(record, 1, sizeof *record, f) : 0;
   int closed = std::fclose(f);
-  if (put != sizeof *record || closed != 0) return errno != 0 ? errno : 1;
+  if (put != sizeof *record || closed != 0) {
+    int err = errno != 0 ? errno : EIO;
+    errno = err;
+    share_set_failure(nullptr);
+    return err;
+  }
   return 0;
 }
 
@@ -99,8 +107,14 @@ void hand_over_surplus(int32_t minutes) {
     copy_field(record.user_name, sizeof record.user_name, user_info.user_name);
     record.minutes = static_cast<int16_t>(minutes);
     copy_field(record.product, sizeof record.product, id_product);
-    // A hand-over that cannot be stored is dropped.
-    deposit_bank_record(&record, settings.bank_path);
+    // A hand-over that cannot be stored is dropped and the door ends as
+    // usual; the sysop reads why in the log.
+    int error = deposit_bank_record(&record, settings.bank_path);
+    if (error != 0)
+      log_note(settings.log_path,
+               "Can't Write %s%s. (%s) %d minutes not banked.",
+               settings.bank_path, ORV_BANK_FILE, share_failure_reason(),
+               static_cast<int>(minutes));
   } else if (settings.bank_type == BANK_THE_BANK) {
     FILE* f =
         shared_fopen(OPEN_TEXT_APPEND, THE_BANK_FILE, settings.bank_path, 1);

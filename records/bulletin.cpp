@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/screens.h"
 #include "bbs/bbs.h"
+#include "door/door.h"
 #include "platform/platform.h"
 #include "records/records.h"
 
@@ -161,16 +162,34 @@ void write_content(FILE* f, int style) {
   if (ansi) std::fputs("\x1b[31m\x1b[0;37m", f);
 }
 
-// Writes one bulletin beside path and renames it over path.  0 or 1; on
-// failure path is untouched.
-int write_bulletin(const char* path, int style) {
-  if (path[0] == 0) return 1;
-  // The page is for web browsers: UTF-8 with plain line ends.
-  Replacement r;
-  if (replacement_open(path, style == STYLE_HTML ? "wb" : "wt", &r) != 0)
-    return 1;
-  write_content(r.stream, style);
-  return replacement_commit(&r, 0, FLUSH_DERIVED);
+// Why each bulletin of the last write_bulletins could not be written.
+char failure_reason[3][200];
+
+int reason_slot(int bit) {
+  return bit == BULLETIN_ASCII ? 0 : bit == BULLETIN_ANSI ? 1 : 2;
+}
+
+// Writes one bulletin beside path and renames it over path.  0, or the
+// bulletin's bit with its reason kept; on failure path is untouched.
+int write_bulletin(const char* path, int style, int bit) {
+  char* reason = failure_reason[reason_slot(bit)];
+  reason[0] = 0;
+  int bad = path[0] == 0;
+  if (bad) {
+    std::snprintf(reason, sizeof failure_reason[0], "no path is set");
+  } else {
+    // The page is for web browsers: UTF-8 with plain line ends.
+    Replacement r;
+    bad = replacement_open(path, style == STYLE_HTML ? "wb" : "wt", &r);
+    if (!bad) {
+      write_content(r.stream, style);
+      bad = replacement_commit(&r, 0, FLUSH_DERIVED);
+    }
+    if (bad)
+      std::snprintf(reason, sizeof failure_reason[0], "%s",
+                    share_failure_reason());
+  }
+  return bad ? bit : 0;
 }
 
 }  // namespace
@@ -180,15 +199,36 @@ int write_bulletins() {
   // Under the update lock (nested when the caller already holds it), so
   // the bulletins on disk follow the records in the order they were
   // saved.  Without it, skip rather than put an older table over a newer.
-  if (game_data_lock())
+  if (game_data_lock()) {
+    for (char* reason : failure_reason)
+      std::snprintf(reason, sizeof failure_reason[0],
+                    "the update lock could not be taken");
     return BULLETIN_ASCII | BULLETIN_ANSI | (html ? BULLETIN_HTML : 0);
-  int failed = 0;
-  if (write_bulletin(settings.ascii_score_path, STYLE_PLAIN))
-    failed |= BULLETIN_ASCII;
-  if (write_bulletin(settings.ansi_score_path, STYLE_ANSI))
-    failed |= BULLETIN_ANSI;
-  if (html && write_bulletin(settings.html_score_path, STYLE_HTML))
-    failed |= BULLETIN_HTML;
+  }
+  int failed =
+      write_bulletin(settings.ascii_score_path, STYLE_PLAIN, BULLETIN_ASCII);
+  failed |= write_bulletin(settings.ansi_score_path, STYLE_ANSI, BULLETIN_ANSI);
+  if (html)
+    failed |=
+        write_bulletin(settings.html_score_path, STYLE_HTML, BULLETIN_HTML);
   game_data_unlock();
   return failed;
+}
+
+const char* bulletin_failure_reason(int bit) {
+  return failure_reason[reason_slot(bit)];
+}
+
+void note_bulletin_failures(int failed) {
+  const struct {
+    int bit;
+    const char* path;
+  } all[] = {{BULLETIN_ASCII, settings.ascii_score_path},
+             {BULLETIN_ANSI, settings.ansi_score_path},
+             {BULLETIN_HTML, settings.html_score_path}};
+  for (const auto& b : all) {
+    if (failed & b.bit)
+      log_note(settings.log_path, "Can't Write score bulletin %s. (%s)", b.path,
+               bulletin_failure_reason(b.bit));
+  }
 }

@@ -243,5 +243,11 @@ enum { BULLETIN_ASCII = 1, BULLETIN_ANSI = 2, BULLETIN_HTML = 4 };
 // after every session, they reach the disk once before the program ends,
 // not while the update lock is held.  A bulletin that cannot be written is
 // skipped and the others are still written.  Returns 0, or the BULLETIN_
-// bits of those that could not be written (the door ignores them).
+// bits of those that could not be written.
 int write_bulletins();
+// Why the bulletin of bit could not be written by the last write_bulletins
+// (empty when it was).
+const char* bulletin_failure_reason(int bit);
+// The door's answer to write_bulletins' failures: the old bulletin stays
+// and the sysop reads a note in the log naming the file and the reason.
+void note_bulletin_failures(int failed);

@@ -57,7 +57,7 @@ void save_pending() {
       record_session();
     }
     save_game_data();
-    write_bulletins();
+    note_bulletin_failures(write_bulletins());
     game_data_unlock();
   }
   play_state = kept;
@@ -126,7 +126,7 @@ void enter_session() {
   load_game_data();
   record_session();
   save_game_data();
-  write_bulletins();
+  note_bulletin_failures(write_bulletins());
   game_data_unlock();
 }
 

@@ -137,8 +137,8 @@ int report_bulletins(int failed, FILE* out, FILE* err) {
   for (const Bulletin& b : all) {
     if (b.path[0] == 0) continue;
     if (failed & b.bit) {
-      std::fprintf(err, "%s: %s: the bulletin could not be written\n", PROGRAM,
-                   b.path);
+      std::fprintf(err, "%s: %s: the bulletin could not be written (%s)\n",
+                   PROGRAM, b.path, bulletin_failure_reason(b.bit));
       bad = 1;
     } else {
       std::fprintf(out, "Bulletin written: %s\n", b.path);

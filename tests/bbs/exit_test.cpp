@@ -214,6 +214,23 @@ TEST(DoorExit, OutsideBankGetsALine) {
   EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 40);
 }
 
+// The door's own bank file that cannot be stored drops the hand-over, as
+// the bank has always done, but the sysop reads in the log what was lost.
+TEST(DoorExit, AnOrvHandOverThatCannotBeStoredIsNoted) {
+  ScratchDir dir;
+  ChildResult r = run_child([] {
+    start_run(52, 40, BANK_ORV);
+    std::snprintf(settings.bank_path, sizeof settings.bank_path, "no-dir/");
+    script_link_input("x", 1);
+    door_exit();
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(last_log_message("HOLDDRAW.LOG"),
+            "Can't Write no-dir/ORV-BANK.EXT. (no such file) 12 minutes not "
+            "banked.");
+  EXPECT_EQ(read_file("EXITINFO.BBS")[LEFT_AT], 40);
+}
+
 TEST(DoorExit, OutsideBankNotOpenableIsFatalAfterTheRecord) {
   ScratchDir dir;
   mkdir("THEBANK.EXT", 0777);  // no file can be opened under that name

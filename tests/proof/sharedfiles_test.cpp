@@ -156,6 +156,41 @@ TEST(Links, TheDataFileIsALinkOnlyWhenTheSysopMadeIt) {
   EXPECT_TRUE(stamped(run.read_file("EXITINFO.BBS")));
 }
 
+// A bulletin that is another user's link is not written through: the file
+// it points at stays as it was, the other bulletin and the record are
+// written, and the log names the bulletin and why.
+TEST(Links, ABulletinThatIsAnotherUsersLinkIsRefusedWithANote) {
+  if (!is_root()) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  proof::TempDir shared, elsewhere;
+  std::string victim = elsewhere.file("victim");
+  {
+    FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a bulletin\n", f);
+    std::fclose(f);
+  }
+  std::string link = shared.file("HOLDDRAW.ASC");
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), OTHER_UID, OTHER_UID), 0);
+  DoorRun run(BASE);
+  prepare(run);
+  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
+  ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.screen().dump();
+  EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
+  EXPECT_EQ(proof::slurp(victim), "not a bulletin\n");
+  EXPECT_TRUE(is_link(link));
+  EXPECT_NE(proof::slurp(shared.file("HOLDDRAW.ANS")).find("Test Caller"),
+            std::string::npos);
+  std::string log = run.read_file("HOLDDRAW.LOG");
+  EXPECT_NE(log.find("Can't Write score bulletin " + link +
+                     ". (a link owned by another user (uid " +
+                     std::to_string(OTHER_UID) + "), not followed)"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(stamped(run.read_file("EXITINFO.BBS")));
+}
+
 // The BBS's exit record keeps being the BBS's file: a link stays a link
 // to the file the BBS reads, a private record stays private and its
 // owner's, its inode and links stay, and a record longer than the layout

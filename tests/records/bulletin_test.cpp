@@ -320,8 +320,22 @@ TEST_F(PageTest, WrittenOnlyWhenConfiguredAndFailuresReported) {
                 "%s/missing/scores.html", dir_.c_str());
   std::snprintf(settings.ansi_score_path, sizeof settings.ansi_score_path,
                 "%s/missing/HOLDDRAW.ANS", dir_.c_str());
-  EXPECT_EQ(write_bulletins(), BULLETIN_ANSI | BULLETIN_HTML);
+  int failed = write_bulletins();
+  EXPECT_EQ(failed, BULLETIN_ANSI | BULLETIN_HTML);
   EXPECT_NE(plain().find("Worst 5"), std::string::npos);
+  EXPECT_STREQ(bulletin_failure_reason(BULLETIN_ASCII), "");
+  EXPECT_STREQ(bulletin_failure_reason(BULLETIN_ANSI), "no such file");
+  // The door's note names each bulletin it could not write, and why.
+  note_bulletin_failures(failed);
+  std::string log = read_file("HOLDDRAW.LOG");
+  for (const char* path :
+       {settings.ansi_score_path, settings.html_score_path}) {
+    EXPECT_NE(log.find(std::string("Can't Write score bulletin ") + path +
+                       ". (no such file)"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(log.find("HOLDDRAW.ASC"), std::string::npos) << log;
 }
 
 }  // namespace
