@@ -469,7 +469,10 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
     return nullptr;
   }
   // Emptied only now, so a refused writer never spoils the holder's file.
-  if (m.truncate && ftruncate(fd, 0) != 0) {
+  // A file this call has just created started empty: whatever is in it now
+  // another opener wrote under its own locks before ours were taken, and
+  // it stays.
+  if (m.truncate && !m.exclusive && ftruncate(fd, 0) != 0) {
     int err = errno;
     close(fd);
     *denied = is_denial(err);
