@@ -282,7 +282,7 @@ TEST_F(ToolTest, AFileThatCannotBeUsedEndsWithCodeOneNamingIt) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "holddraw-records: " + dir_ +
                          "/missing/HOLDDRAW.ANS: the bulletin could not be "
-                         "written\n");
+                         "written (no such file)\n");
   EXPECT_EQ(file_record().best_ever_name[0], 0);
   EXPECT_TRUE(file_exists(settings.ascii_score_path));
   EXPECT_FALSE(file_exists(settings.html_score_path));
