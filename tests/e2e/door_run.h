@@ -29,7 +29,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -210,18 +209,6 @@ inline int64_t time_for_seed(int64_t from, uint16_t seed) {
   return t;
 }
 
-// The process id of the door a DoorRun started in dir and has not yet
-// reaped, or -1: kept by the runner as it starts the door, never looked
-// for among the machine's processes.
-inline std::map<std::string, pid_t>& started_doors() {
-  static std::map<std::string, pid_t> doors;
-  return doors;
-}
-inline pid_t started_door(const std::string& dir) {
-  auto at = started_doors().find(dir);
-  return at == started_doors().end() ? -1 : at->second;
-}
-
 class DoorRun {
  public:
   // A scratch directory and a run whose clock stands still at start_time
@@ -237,7 +224,6 @@ class DoorRun {
       waitpid(pid_, nullptr, 0);
       forget_faketime(pid_);
     }
-    started_doors().erase(dir_);
     close_fd(to_door_);
     close_fd(from_door_);
     close_fd(sysop_master_);
@@ -437,7 +423,6 @@ class DoorRun {
       execv(argv[0], argv.data());
       _exit(98);
     }
-    started_doors()[dir_] = pid_;
     close(in_pipe[0]);
     close(out_pipe[1]);
     // The test keeps the terminal's slave side open as well, so that its
@@ -575,12 +560,6 @@ class DoorRun {
       pump(0);
     } while (output_.size() != before);
   }
-  // Reads for a moment (pacing only: never proof that nothing came).
-  void settle(int ms = 300) {
-    int64_t deadline = now_ms() + ms;
-    while (now_ms() < deadline) pump(static_cast<int>(deadline - now_ms()));
-  }
-
   // Waits for the door to end; its exit code, or -1 (timeout or signal).
   int wait_exit(int timeout_ms = 10000) {
     int code = -1;
@@ -591,7 +570,6 @@ class DoorRun {
           pid_t r = waitpid(pid_, &status, WNOHANG);
           if (r != pid_) return false;
           forget_faketime(pid_);
-          started_doors().erase(dir_);
           pid_ = -1;
           code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
           return true;

@@ -37,7 +37,7 @@ TEST(OddsTables, DealtCategoriesMatchTheKnownCounts) {
   }
 }
 
-TEST(OddsTables, EveryGameRanksEveryHandAndTreatsSuitsAlike) {
+TEST(OddsTables, EveryGameRanksEveryHandWithNoImpossibleCategory) {
   for (uint16_t g = 0; g < GAME_TYPES; ++g) {
     const OddsTables& t = game_tables(g);
     EXPECT_EQ(t.category.size(), odds_choose(t.deck_size, 5));

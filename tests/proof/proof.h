@@ -202,12 +202,6 @@ inline bool read_record(const std::string& path, GameData* out) {
   return out->version == GAME_DATA_VERSION;
 }
 
-// The process id of the door a DoorRun started in dir (while it runs),
-// as the runner kept it when it started the door.
-inline pid_t door_pid(const std::string& dir) {
-  return e2e::started_door(dir);
-}
-
 // The minutes-left field of a layout-1 exit record.
 inline int16_t exit_minutes_left(const std::string& rec) {
   if (rec.size() < static_cast<size_t>(e2e::EXIT_V1_LEFT + 2)) return -32768;
