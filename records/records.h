@@ -157,13 +157,10 @@ void game_data_lock_reset();
 // Start-up: load; when the month differs from table_month, reset the
 // monthly tables and save at once.
 void update_month_at_start();
-// End of a session with at least one hand: load, record_session, save,
-// write_bulletins.  The session then counts as entered (session_hands 0).
-void update_after_session();
 // Every ending of the run: a session that dealt a hand and is not entered
-// yet is entered as update_after_session does, at most once (after a
-// hang-up the lock's short grace applies: held elsewhere that long, the
-// session is left out).
+// yet is entered under the update lock (load, record_session, save,
+// write_bulletins), at most once (after a hang-up the lock's short grace
+// applies: held elsewhere that long, the session is left out).
 void update_at_exit();
 // The same in a helper process, so that the caller's next key does not
 // wait for the lock or the disk; game_data gets the session at once for

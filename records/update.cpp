@@ -146,12 +146,6 @@ void update_month_at_start() {
   game_data_unlock();
 }
 
-void update_after_session() {
-  if (lock_or_fail()) return;  // hung up: door_exit enters it if it can
-  enter_session();
-  play_state.session_hands = 0;  // entered: no ending enters it again
-}
-
 void update_at_exit() {
   if (play_state.session_hands == 0) return;
   // Counted as entered first: whatever ends the run inside the entry, it

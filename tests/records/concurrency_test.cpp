@@ -100,7 +100,7 @@ TEST_F(ConcurrencyTest, EightNodesRecordingAtOnceLoseNoSession) {
       for (int i = 0; i < SESSIONS; i++) {
         play_state.session_profit = profit_of(k, i);
         play_state.session_hands = 1;
-        update_after_session();
+        update_at_exit();
       }
       return 0;
     }));
