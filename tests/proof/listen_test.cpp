@@ -1,7 +1,6 @@
 // A door that waits for its caller (--listen) spends none of the caller's
 // minutes while nobody is on the line: a caller who connects after more
-// than a minute and leaves at once still has the drop file's minutes, but
-// for the second or so of the visit itself.
+// than a minute and leaves at once still has all the drop file's minutes.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -68,6 +67,9 @@ TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   int port = free_port();
   ASSERT_GT(port, 0);
   DoorRun run(START);
+  // The door's clock keeps the calendar's pace; the test moves the calendar
+  // on by the time really waited, the way it would have run by itself.
+  run.steppable_calendar();
   DoorFiles files;
   files.minutes = 60;
   files.event_in = 1400;
@@ -75,8 +77,12 @@ TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   ASSERT_TRUE(run.start(
       {"HOLDDRAW.CFG", "--listen", "127.0.0.1:" + std::to_string(port)}));
   // More than a minute with nobody on the line: were the minutes running,
-  // at least two whole ones would be gone by the time the caller leaves.
+  // two whole ones would be gone by the time the caller leaves.
+  auto waited_from = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(65));
+  run.set_calendar(START + std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::steady_clock::now() - waited_from)
+                               .count());
   int caller = connect_to(port);
   ASSERT_GE(caller, 0) << run.stderr_text();
   ASSERT_TRUE(read_until(caller, proof::MENU_PROMPT)) << run.stderr_text();
@@ -84,8 +90,7 @@ TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
   close(caller);
   int16_t left = proof::exit_minutes_left(run.read_file("EXITINFO.BBS"));
-  EXPECT_GE(left, 59) << "the wait for the caller cost minutes";
-  EXPECT_LE(left, 60);
+  EXPECT_EQ(left, 60) << "the wait for the caller cost minutes";
 }
 
 }  // namespace
