@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "bbs/bbs_fixture.h"
 #include "door/door.h"
 #include "platform/platform.h"
+#include "records/records.h"
 
 using bbs_test::ChildResult;
 using bbs_test::file_exists;
@@ -146,10 +148,19 @@ TEST(DoorExit, EveryEnding) {
     SCOPED_TRACE(c.what);
     std::remove("ORV-BANK.EXT");
     std::remove("MODUSER.DAT");
+    std::remove("HOLDDRAW.DAT");
     ChildResult r = run_child([&c] {
       start_run(c.left, c.to_event, c.bank);
       std::snprintf(settings.moduser_path, sizeof settings.moduser_path,
                     "MODUSER.DAT");
+      // A session that dealt a hand and lost is still open.
+      std::snprintf(settings.door_path, sizeof settings.door_path, "./");
+      std::snprintf(settings.ascii_score_path, sizeof settings.ascii_score_path,
+                    "HOLDDRAW.ASC");
+      std::snprintf(settings.ansi_score_path, sizeof settings.ansi_score_path,
+                    "HOLDDRAW.ANS");
+      play_state.session_hands = 1;
+      play_state.session_profit = -3;
       script_link_input("\r", 1);  // the key a surplus message waits for
       for (uint8_t slot : c.reasons) door_ctl(255, slot);
       platform_set_exit_hook(report_exit);
@@ -168,6 +179,15 @@ TEST(DoorExit, EveryEnding) {
     ASSERT_EQ(record.size(), EXITINFO_V1_SIZE);
     EXPECT_EQ(record[LEFT_AT], c.written);
     EXPECT_EQ(record[LEFT_AT + 1], 0);
+    // Every ending enters the open session in the tables: a caller cannot
+    // keep a loss off the worst table by the way the run ends.
+    std::string data = read_file("HOLDDRAW.DAT");
+    ASSERT_EQ(data.size(), sizeof(GameData));
+    GameData d;
+    std::memcpy(&d, data.data(), sizeof d);
+    EXPECT_STREQ(d.worst_name[0], "JOHN DOE");
+    EXPECT_EQ(d.worst_profit[0], -3);
+    EXPECT_EQ(d.month_profit, -3);
     // Every ending writes the change of time, the cut to an event included.
     EXPECT_EQ(read_file("MODUSER.DAT"),
               "0\n\n\n\n\n\n\n\n" + std::to_string(c.written - c.left) + "\n");
