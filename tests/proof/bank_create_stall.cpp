@@ -4,26 +4,20 @@
 // second first, so that another node can write its record into the new
 // file before the creator holds its locks.  Every other request goes on
 // at once.
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
+
+#include "proof/preload_shim.h"
 
 namespace {
 
 bool new_bank_file(int fd) {
-  char link[64], path[4096];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return false;
-  path[n] = 0;
-  const char* slash = std::strrchr(path, '/');
+  char path[4096];
   struct stat st {};
-  return std::strcmp(slash ? slash + 1 : path, "ORV-BANK.EXT") == 0 &&
+  return std::strcmp(shim::fd_name(fd, path, sizeof path), "ORV-BANK.EXT") ==
+             0 &&
          fstat(fd, &st) == 0 && st.st_size == 0;
 }
 
@@ -31,17 +25,11 @@ bool stalled = false;
 
 }  // namespace
 
-extern "C" int fcntl(int fd, int cmd, ...) {
-  using Fcntl = int (*)(int, int, ...);
-  static Fcntl next = reinterpret_cast<Fcntl>(dlsym(RTLD_NEXT, "fcntl"));
-  va_list args;
-  va_start(args, cmd);
-  void* arg = va_arg(args, void*);
-  va_end(args);
+bool shim::answer_fcntl(int fd, int cmd, int*) {
   bool lock = cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW;
   if (lock && !stalled && new_bank_file(fd)) {
     stalled = true;
     usleep(1000 * 1000);
   }
-  return next(fd, cmd, arg);
+  return false;
 }

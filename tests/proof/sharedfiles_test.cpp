@@ -59,6 +59,21 @@ bool visit(DoorRun& run, const std::vector<std::string>& args, int code,
          (run.send("QY"), run.wait_exit(wait_ms) == code);
 }
 
+// The node writes its files and plays one hand on the shared directory's
+// configuration, then quits: empty when it ended normally, else what went
+// wrong.
+std::string play_and_quit(DoorRun& run, const proof::TempDir& shared) {
+  prepare(run);
+  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
+  if (!run.start({"HOLDDRAW.CFG"})) return "the door did not start";
+  if (!proof::play_one_hand_and_quit(run)) return run.screen().dump();
+  int code = run.wait_exit();
+  if (code != 1)
+    return "exit " + std::to_string(code) + ": " +
+           run.read_file("HOLDDRAW.LOG");
+  return "";
+}
+
 struct FileState {
   ino_t ino;
   mode_t mode;
@@ -127,11 +142,7 @@ TEST(Links, TheDataFileIsALinkOnlyWhenTheSysopMadeIt) {
     // The sysop's link: the session goes into the real file.
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
     DoorRun run(BASE);
-    prepare(run);
-    run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
-    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-    ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.screen().dump();
-    EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
+    EXPECT_EQ(play_and_quit(run, shared), "");
     EXPECT_TRUE(is_link(link));
     GameData d;
     ASSERT_TRUE(proof::read_record(real, &d));
@@ -173,11 +184,7 @@ TEST(Links, ABulletinThatIsAnotherUsersLinkIsRefusedWithANote) {
   ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
   ASSERT_EQ(lchown(link.c_str(), OTHER_UID, OTHER_UID), 0);
   DoorRun run(BASE);
-  prepare(run);
-  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-  ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.screen().dump();
-  EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
+  EXPECT_EQ(play_and_quit(run, shared), "");
   EXPECT_EQ(proof::slurp(victim), "not a bulletin\n");
   EXPECT_TRUE(is_link(link));
   EXPECT_NE(proof::slurp(shared.file("HOLDDRAW.ANS")).find("Test Caller"),
