@@ -100,8 +100,20 @@ void log_error(int kind, const char* name, const char* format, ...) {
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
-  // A helper's errors are the door's to log and act on.
-  if (worker_is_helper()) worker_end(5, message);
+  // A helper's errors are the door's to log and act on; one released at a
+  // hang-up outlives its door, so the sysop hears of it from the helper.
+  if (worker_is_helper()) {
+    if (worker_released()) {
+      if (FILE* log = open_log(name)) {
+        write_log_line(log, message);
+        write_log_line(log,
+                       "A session could not be saved after its door had "
+                       "ended (the caller hung up).");
+        fclose(log);
+      }
+    }
+    worker_end(5, message);
+  }
 
   // A program with a hook of its own (the records tool) ends its own way,
   // before any log is touched.

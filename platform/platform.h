@@ -560,6 +560,8 @@ int worker_start(int* report, int* release);
 void worker_release(int release);
 // 1 inside a helper.
 int worker_is_helper();
+// 1 inside a helper its door has released: its report may reach nobody.
+int worker_released();
 // Ends a helper: flushes what durable_flush_pending holds, reports message
 // (empty or null: nothing to tell) and exits with code (0: done).
 [[noreturn]] void worker_end(int code, const char* message);

@@ -20,12 +20,18 @@ namespace {
 
 int report_fd = -1;   // in a helper: where its report goes
 int release_fd = -1;  // in a helper: a byte here lets it outlive the door
+volatile sig_atomic_t released = 0;  // that byte has been read
+
+int take_release() {
+  char c;
+  if (!released && read(release_fd, &c, 1) == 1) released = 1;
+  return released;
+}
 
 // The door is gone: the helper goes with it, unless the door released it
 // first (it then finishes its work on its own).
 void on_door_gone(int) {
-  char c;
-  if (read(release_fd, &c, 1) == 1) return;
+  if (take_release()) return;
   _exit(1);
 }
 
@@ -113,6 +119,10 @@ void worker_release(int release) {
 
 int worker_is_helper() {
   return report_fd >= 0 ? 1 : 0;
+}
+
+int worker_released() {
+  return worker_is_helper() && take_release() ? 1 : 0;
 }
 
 void worker_end(int code, const char* message) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,6 +85,67 @@ TEST_F(ErrlogTest, MissingDriverLogsWithoutTouchingDriverOrScreen) {
       "14:05:09 03-07-1995    Can't Open DORINFO file /bbs/DORINFO1.DEF.\r\n"
       "15:05:09 03-07-2005    Can't Open DORINFO file "
       "/bbs/DORINFO1.DEF.\r\n");
+}
+
+// A helper's failure is its door's to log; a helper released at a hang-up
+// has no door to tell, so it writes the log itself, saying what was lost.
+TEST_F(ErrlogTest, AHelperLogsItsOwnFailureOnlyOnceItsDoorHasGone) {
+  const std::string log = dir_ + "/HOLDDRAW.LOG";
+  auto helper_fails = [&](pid_t door) {
+    while (getppid() == door) usleep(1000);  // (the released case only)
+    if (chdir(dir_.c_str()) != 0) _exit(99);
+    log_error(LOG_FATAL, "HOLDDRAW.LOG", "Can't Lock %s", "d/HOLDDRAW.LCK");
+  };
+  {
+    SCOPED_TRACE("door alive");
+    std::fflush(nullptr);
+    int report = -1, release = -1;
+    int pid = worker_start(&report, &release);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) helper_fails(-1);
+    char message[128] = "";
+    WorkerState st = WORKER_RUNNING;
+    for (int i = 0; i < 600 && st == WORKER_RUNNING; i++)
+      st = worker_wait(pid, report, 100, message, sizeof message);
+    EXPECT_EQ(st, WORKER_FAILED);
+    EXPECT_STREQ(message, "Can't Lock d/HOLDDRAW.LCK");
+    EXPECT_EQ(read_file(log), "<missing>");
+  }
+  {
+    SCOPED_TRACE("released, door gone");
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
+    std::fflush(nullptr);
+    pid_t door = fork();
+    if (door == 0) {
+      pid_t me = getpid();
+      int report = -1, release = -1;
+      int pid = worker_start(&report, &release);
+      if (pid == 0) helper_fails(me);
+      worker_release(release);
+      ssize_t w = write(pipe_fd[1], &pid, sizeof pid);
+      (void)w;
+      _exit(0);
+    }
+    int helper = -1;
+    ASSERT_EQ(read(pipe_fd[0], &helper, sizeof helper),
+              static_cast<ssize_t>(sizeof helper));
+    waitpid(door, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 600; i++) {
+      text = read_file(log);
+      if (text.find("hung up") != std::string::npos) break;
+      usleep(10 * 1000);
+    }
+    EXPECT_NE(text.find("    Can't Lock d/HOLDDRAW.LCK\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    A session could not be saved after its door had "
+                        "ended (the caller hung up).\r\n"),
+              std::string::npos)
+        << text;
+    close(pipe_fd[0]);
+    close(pipe_fd[1]);
+  }
 }
 
 TEST_F(ErrlogTest, UnopenableLogEndsWith10ForBothKinds) {
