@@ -22,10 +22,23 @@ int report_fd = -1;   // in a helper: where its report goes
 int release_fd = -1;  // in a helper: a byte here lets it outlive the door
 volatile sig_atomic_t released = 0;  // that byte has been read
 
+// Reads the release byte once.  Outside the handler the door's death
+// signal is held meanwhile: the handler coming between the read and the
+// flag would find the byte gone and end a released helper.
 int take_release() {
   char c;
   if (!released && read(release_fd, &c, 1) == 1) released = 1;
   return released;
+}
+
+int take_release_held() {
+  sigset_t usr1, old;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &old);
+  int got = take_release();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return got;
 }
 
 // The door is gone: the helper goes with it, unless the door released it
@@ -101,7 +114,9 @@ int worker_start(int* report, int* release) {
     sa.sa_handler = on_door_gone;
     sigaction(SIGUSR1, &sa, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGUSR1);
-    if (getppid() != door) on_door_gone(SIGUSR1);  // gone already
+    // Gone already (its death signal may come as well, and then finds the
+    // release taken).
+    if (getppid() != door && !take_release_held()) _exit(1);
     quiet_descriptors(p[1], r[0]);
     return 0;
   }
@@ -122,7 +137,7 @@ int worker_is_helper() {
 }
 
 int worker_released() {
-  return worker_is_helper() && take_release() ? 1 : 0;
+  return worker_is_helper() && take_release_held() ? 1 : 0;
 }
 
 void worker_end(int code, const char* message) {
