@@ -186,8 +186,9 @@ TEST(DoorExit, EveryEnding) {
     GameData d;
     std::memcpy(&d, data.data(), sizeof d);
     EXPECT_STREQ(d.worst_name[0], "JOHN DOE");
-    EXPECT_EQ(d.worst_profit[0], -3);
-    EXPECT_EQ(d.month_profit, -3);
+    // Packed fields, read by value.
+    EXPECT_EQ(int32_t{d.worst_profit[0]}, -3);
+    EXPECT_EQ(int32_t{d.month_profit}, -3);
     // Every ending writes the change of time, the cut to an event included.
     EXPECT_EQ(read_file("MODUSER.DAT"),
               "0\n\n\n\n\n\n\n\n" + std::to_string(c.written - c.left) + "\n");
