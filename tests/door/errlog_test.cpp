@@ -19,6 +19,7 @@
 #include "door/door.h"
 #include "door_fixture.h"
 #include "platform/platform.h"
+#include "platform/worker_fixture.h"
 
 namespace {
 
@@ -113,23 +114,11 @@ TEST_F(ErrlogTest, AHelperLogsItsOwnFailureOnlyOnceItsDoorHasGone) {
   }
   {
     SCOPED_TRACE("released, door gone");
-    int pipe_fd[2];
-    ASSERT_EQ(pipe(pipe_fd), 0);
-    std::fflush(nullptr);
-    pid_t door = fork();
-    if (door == 0) {
-      pid_t me = getpid();
-      int report = -1, release = -1;
-      int pid = worker_start(&report, &release);
-      if (pid == 0) helper_fails(me);
-      worker_release(release);
-      ssize_t w = write(pipe_fd[1], &pid, sizeof pid);
-      (void)w;
-      _exit(0);
-    }
     int helper = -1;
-    ASSERT_EQ(read(pipe_fd[0], &helper, sizeof helper),
-              static_cast<ssize_t>(sizeof helper));
+    pid_t door =
+        worker_test::start_door_with_helper(true, helper_fails, &helper);
+    ASSERT_GT(helper, 0);
+    kill(door, SIGKILL);
     waitpid(door, nullptr, 0);
     std::string text;
     for (int i = 0; i < 600; i++) {
@@ -143,8 +132,6 @@ TEST_F(ErrlogTest, AHelperLogsItsOwnFailureOnlyOnceItsDoorHasGone) {
                         "ended (the caller hung up).\r\n"),
               std::string::npos)
         << text;
-    close(pipe_fd[0]);
-    close(pipe_fd[1]);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/worker_fixture.h"
 
 namespace {
 
@@ -95,28 +96,15 @@ TEST(Worker, AHelperEndsWithItsDoorUnlessReleased) {
     SCOPED_TRACE(released ? "released" : "not released");
     std::string mark = "/tmp/holddraw-worker-mark-" + std::to_string(getpid());
     std::remove(mark.c_str());
-    int pipe_fd[2];
-    ASSERT_EQ(pipe(pipe_fd), 0);
-    std::fflush(nullptr);
-    pid_t door = fork();
-    if (door == 0) {
-      pid_t me = getpid();
-      int report = -1, release = -1;
-      int pid = worker_start(&report, &release);
-      if (pid == 0) {
-        while (getppid() == me) usleep(1000);
-        FILE* f = std::fopen(mark.c_str(), "w");
-        if (f != nullptr) std::fclose(f);
-        worker_end(0, nullptr);
-      }
-      if (released) worker_release(release);
-      ssize_t w = write(pipe_fd[1], &pid, sizeof pid);
-      (void)w;
-      for (;;) pause();
-    }
     int helper = -1;
-    ASSERT_EQ(read(pipe_fd[0], &helper, sizeof helper),
-              static_cast<ssize_t>(sizeof helper));
+    pid_t door = worker_test::start_door_with_helper(
+        released,
+        [&mark](pid_t me) {
+          while (getppid() == me) usleep(1000);
+          FILE* f = std::fopen(mark.c_str(), "w");
+          if (f != nullptr) std::fclose(f);
+        },
+        &helper);
     ASSERT_GT(helper, 0);
     kill(door, SIGKILL);
     waitpid(door, nullptr, 0);
@@ -128,8 +116,6 @@ TEST(Worker, AHelperEndsWithItsDoorUnlessReleased) {
     EXPECT_TRUE(gone);
     EXPECT_EQ(access(mark.c_str(), F_OK) == 0, released);
     std::remove(mark.c_str());
-    close(pipe_fd[0]);
-    close(pipe_fd[1]);
   }
 }
 
