@@ -43,17 +43,7 @@ const char* const how_names[] = {"end of input", "SIGHUP", "peer close",
 // (--connect), so the test can close or reset it as a modem would drop.
 class SocketCaller {
  public:
-  SocketCaller() {
-    listen_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        listen(listen_, 1) == 0 &&
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
+  SocketCaller() { listen_ = proof::loopback_socket(&port_, true); }
   ~SocketCaller() {
     if (fd_ >= 0) close(fd_);
     if (listen_ >= 0) close(listen_);

@@ -23,15 +23,9 @@ const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 
 // A loopback port nothing listens on now.
 int free_port() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
   int port = -1;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
+  int s = proof::loopback_socket(&port, false);
+  if (s < 0) return -1;
   close(s);
   return port;
 }

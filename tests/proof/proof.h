@@ -4,9 +4,12 @@
 // shared record back.  Built on the end-to-end runner (e2e/door_run.h).
 #pragma once
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +203,28 @@ inline bool read_record(const std::string& path, GameData* out) {
   if (bytes.size() != sizeof(GameData)) return false;
   std::memcpy(out, bytes.data(), sizeof(GameData));
   return out->version == GAME_DATA_VERSION;
+}
+
+// A TCP socket bound to a free loopback port (in *port), listening for one
+// caller when listening is set.  A receive buffer of rcvbuf bytes (0: the
+// system's) is set before the bind, so accepted sockets inherit it.  -1
+// when any step fails.
+inline int loopback_socket(int* port, bool listening, int rcvbuf = 0) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  if (rcvbuf > 0) setsockopt(s, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      (listening && listen(s, 1) != 0) ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(s);
+    return -1;
+  }
+  *port = ntohs(a.sin_port);
+  return s;
 }
 
 // The minutes-left field of a layout-1 exit record.

@@ -46,24 +46,16 @@ char process_state(pid_t pid) {
 }
 
 TEST(Stall, ACallerWhoStopsReadingOverTcpIsALostCarrier) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
   // A small receive buffer (inherited by the accepted socket) so that the
   // window closes after little output, as on a slow or stalled link.
-  int small = 4096;
-  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  int port = -1;
+  int listener = proof::loopback_socket(&port, true, 4096);
+  ASSERT_GE(listener, 0);
 
   DoorRun run(START);
   run.write_files(DoorFiles{});
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG", "--connect",
-                         "127.0.0.1:" + std::to_string(ntohs(a.sin_port))}));
+  ASSERT_TRUE(run.start(
+      {"HOLDDRAW.CFG", "--connect", "127.0.0.1:" + std::to_string(port)}));
   pollfd p = {listener, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1) << run.stderr_text();
   int caller = accept(listener, nullptr, nullptr);
