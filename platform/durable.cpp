@@ -74,18 +74,6 @@ void defer_parent(const char* path) {
   if (parent_of(path, dir, sizeof dir) == 0) defer(dir, 1);
 }
 
-// Closes f (written at temp), flushes its data when flush is set and
-// renames it over path.  0, or 1 with temp removed and path untouched.
-int put_in_place(FILE* f, int bad, const char* temp, const char* path,
-                 int flush) {
-  if (std::ferror(f) || std::fflush(f) != 0) bad = 1;
-  if (std::fclose(f) != 0) bad = 1;
-  if (!bad && flush && sync_path(temp, 0)) bad = 1;
-  if (!bad && std::rename(temp, path) != 0) bad = 1;
-  if (bad) std::remove(temp);
-  return bad;
-}
-
 // Tries before giving up on finding a free name (each try a fresh random
 // name, so only a directory filled on purpose gets near this).
 constexpr int NAME_TRIES = 64;
@@ -109,36 +97,14 @@ void random_part(char out[7]) {
   out[6] = 0;
 }
 
-}  // namespace
-
-int sync_file(const char* path) {
-  return sync_path(path, 0);
-}
-
+// Flushes the directory that holds path, so a rename into it is on disk.
 int sync_parent_dir(const char* path) {
   char dir[PENDING_PATH];
   if (parent_of(path, dir, sizeof dir)) return 1;
   return sync_path(dir, 1);
 }
 
-int commit_replacement(FILE* f, int bad, const char* temp, const char* path) {
-  if (put_in_place(f, bad, temp, path, 1)) return 1;
-  sync_parent_dir(path);
-  return 0;
-}
-
-int commit_record(FILE* f, int bad, const char* temp, const char* path) {
-  if (put_in_place(f, bad, temp, path, 1)) return 1;
-  defer_parent(path);
-  return 0;
-}
-
-int commit_derived(FILE* f, int bad, const char* temp, const char* path) {
-  if (put_in_place(f, bad, temp, path, 0)) return 1;
-  defer(path, 0);
-  defer_parent(path);
-  return 0;
-}
+}  // namespace
 
 int durable_flush_pending() {
   int bad = 0;
@@ -247,14 +213,6 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when) {
     defer_parent(r->target);
   }
   return 0;
-}
-
-void replacement_discard(Replacement* r) {
-  if (r->stream != nullptr) std::fclose(r->stream);
-  r->stream = nullptr;
-  r->fd = -1;
-  if (r->temp[0] != 0) unlink(r->temp);
-  r->temp[0] = 0;
 }
 
 int write_in_place(FILE* f, const void* bytes, size_t n) {

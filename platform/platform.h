@@ -499,31 +499,14 @@ enum FlushWhen : uint8_t {
 // nonzero when writing it already failed.  0, or 1 with the new file
 // removed and the target untouched (errno, share_failure_reason set).
 int replacement_commit(Replacement* r, int bad, FlushWhen when);
-// Drops a replacement that will not be used: closed and removed.
-void replacement_discard(Replacement* r);
 // Writes bytes over the start of the file f is open on, in place: one
 // write at offset 0 (the file is never shortened, so a longer file keeps
 // its tail), then flushed to the disk.  The file keeps its inode, owner,
 // mode and links.  0, or 1 (errno set).
 int write_in_place(FILE* f, const void* bytes, size_t n);
-// Flushes the directory that holds path, so a rename into it is on disk.
-int sync_parent_dir(const char* path);
-// Puts a finished replacement in place: closes f (written at temp; bad is
-// nonzero when writing it already failed), flushes it to disk, renames it
-// over path and flushes the directory.  0, or 1 with temp removed and path
-// untouched.
-int commit_replacement(FILE* f, int bad, const char* temp, const char* path);
-// The same for a shared record that other writers replace after it: its
-// data is flushed before the rename (a crash never finds it empty or
-// torn), the directory's entry is flushed by durable_flush_pending.
-int commit_record(FILE* f, int bad, const char* temp, const char* path);
-// The same for a file derived from such a record and rewritten from it
-// every time: renamed at once, its data and directory flushed by
-// durable_flush_pending.
-int commit_derived(FILE* f, int bad, const char* temp, const char* path);
-// Flushes what commit_record and commit_derived left to flush (each file
-// and directory once); platform_exit calls it.  0, or 1 when a flush
-// failed.
+// Flushes what replacement_commit left to flush (FLUSH_RECORD and
+// FLUSH_DERIVED: each file and directory once); platform_exit calls it.
+// 0, or 1 when a flush failed.
 int durable_flush_pending();
 // Flushes still to do (tests).
 int durable_pending_count();

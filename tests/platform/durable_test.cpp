@@ -22,55 +22,58 @@ using bbs_test::write_file;
 
 namespace {
 
-using Commit = int (*)(FILE*, int, const char*, const char*);
-
 struct CommitCase {
   const char* name;
-  Commit commit;
+  FlushWhen when;
   int files_left_to_flush;  // of one commit: the file itself, when waiting
+  int dirs_left_to_flush;   // its directory, when waiting
 };
 
 const CommitCase commit_cases[] = {
-    {"replacement", commit_replacement, 0},
-    {"record", commit_record, 0},
-    {"derived", commit_derived, 1},
+    {"flushed now", FLUSH_NOW, 0, 0},
+    {"record", FLUSH_RECORD, 0, 1},
+    {"derived", FLUSH_DERIVED, 1, 1},
 };
+
+// A replacement of path holding text, committed as when says (bad: the
+// write already failed).
+int commit_text(const std::string& path, const char* text, FlushWhen when,
+                int bad = 0) {
+  Replacement r;
+  if (replacement_open(path.c_str(), "wb", &r) != 0) return -1;
+  std::fputs(text, r.stream);
+  return replacement_commit(&r, bad, when);
+}
+
+std::vector<std::string> names_in(const std::string& dir);
 
 TEST(Durable, EveryWayPutsTheWholeFileInPlace) {
   for (const CommitCase& c : commit_cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     durable_flush_pending();
-    std::string path = dir.file("target"), temp = path + ".tmp";
+    std::string path = dir.file("target");
     write_file(path, "old");
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("new contents", f);
-    EXPECT_EQ(c.commit(f, 0, temp.c_str(), path.c_str()), 0);
+    EXPECT_EQ(commit_text(path, "new contents", c.when), 0);
     EXPECT_EQ(read_file(path), "new contents");
-    EXPECT_NE(access(temp.c_str(), F_OK), 0);
-    // Only the flushed replacement has its directory on disk already.
-    int dirs = c.commit == commit_replacement ? 0 : 1;
-    EXPECT_EQ(durable_pending_count(), c.files_left_to_flush + dirs);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"target"});
+    EXPECT_EQ(durable_pending_count(),
+              c.files_left_to_flush + c.dirs_left_to_flush);
     EXPECT_EQ(durable_flush_pending(), 0);
     EXPECT_EQ(durable_pending_count(), 0);
 
-    // A write that already failed, or a rename that cannot be made, leaves
-    // the old file and no temporary one.
+    // A write that already failed, or a rename that cannot be made (its
+    // new file gone), leaves the old file and no temporary one.
     write_file(path, "old");
-    f = std::fopen(temp.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(c.commit(f, 1, temp.c_str(), path.c_str()), 1);
+    EXPECT_EQ(commit_text(path, "half", c.when, 1), 1);
     EXPECT_EQ(read_file(path), "old");
-    EXPECT_NE(access(temp.c_str(), F_OK), 0);
-    std::string in_dir = dir.file("a-directory");
-    ASSERT_EQ(mkdir(in_dir.c_str(), 0755), 0);
-    write_file(in_dir + "/keep", "x");
-    f = std::fopen(temp.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(c.commit(f, 0, temp.c_str(), in_dir.c_str()), 1);
-    EXPECT_EQ(read_file(in_dir + "/keep"), "x");
-    EXPECT_NE(access(temp.c_str(), F_OK), 0);
+    Replacement r;
+    ASSERT_EQ(replacement_open(path.c_str(), "wb", &r), 0);
+    std::fputs("lost", r.stream);
+    ASSERT_EQ(unlink(r.temp), 0);
+    EXPECT_EQ(replacement_commit(&r, 0, c.when), 1);
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"target"});
     EXPECT_EQ(durable_pending_count(), 0);
   }
 }
@@ -81,11 +84,8 @@ TEST(Durable, RepeatedCommitsOfTheSameFilesWaitOnce) {
   durable_flush_pending();
   for (int round = 0; round < 20; round++) {
     for (const char* name : {"one", "two"}) {
-      std::string path = dir.file(name), temp = path + ".tmp";
-      FILE* f = std::fopen(temp.c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      std::fprintf(f, "round %d", round);
-      ASSERT_EQ(commit_derived(f, 0, temp.c_str(), path.c_str()), 0);
+      std::string text = "round " + std::to_string(round);
+      ASSERT_EQ(commit_text(dir.file(name), text.c_str(), FLUSH_DERIVED), 0);
     }
   }
   EXPECT_EQ(durable_pending_count(), 3);  // two files, one directory
@@ -99,13 +99,10 @@ void exit_with_pending(int) {
 
 TEST(Durable, TheProcessEndsOnlyAfterWhatWaitsIsFlushed) {
   ScratchDir dir;
-  std::string path = dir.file("derived"), temp = path + ".tmp";
+  std::string path = dir.file("derived");
   EXPECT_EXIT(
       {
-        FILE* f = std::fopen(temp.c_str(), "wb");
-        if (f == nullptr) std::_Exit(2);
-        std::fputs("x", f);
-        if (commit_derived(f, 0, temp.c_str(), path.c_str()) != 0 ||
+        if (commit_text(path, "x", FLUSH_DERIVED) != 0 ||
             durable_pending_count() == 0)
           std::_Exit(3);
         platform_set_exit_hook(exit_with_pending);
@@ -152,7 +149,7 @@ TEST(Replacement, NewContentsUnderAFreshNameThenRenamed) {
   EXPECT_EQ(read_file(target), "old");
   EXPECT_EQ(replacement_commit(&a, 0, FLUSH_NOW), 0);
   EXPECT_EQ(read_file(target), "one\r\n");
-  replacement_discard(&b);
+  EXPECT_EQ(replacement_commit(&b, 1, FLUSH_NOW), 1);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HOLDDRAW.ASC"});
   // A failed write leaves the old file and no new one.
   ASSERT_EQ(replacement_open(target.c_str(), "wb", &a), 0);
