@@ -374,6 +374,9 @@ void link_hangup() {
 }
 
 int line_hung_up() {
+  // A helper's descriptors are /dev/null: what it would read there is no
+  // word about the caller's line, which the door watches.
+  if (worker_is_helper()) return 0;
   if (carrier_flag) fill();
   return carrier_flag ? 0 : 1;
 }

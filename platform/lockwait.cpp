@@ -65,17 +65,8 @@ int unavailable(int err) {
 
 }  // namespace
 
-int lock_wait_hung_up() {
-  // A helper holds no line: the door watches it.
-  if (worker_is_helper()) return 0;
-  // Reads what the line has (the end of input drops it).  In local use only
-  // a hang-up signal takes it down: the sysop's terminal gone, the BBS
-  // ending the door.
-  return line_hung_up();
-}
-
 int hangup_grace_over() {
-  if (!lock_wait_hung_up()) return 0;
+  if (!line_hung_up()) return 0;
   int64_t now = clock_monotonic_ms();
   if (hangup_seen_ms < 0) hangup_seen_ms = now;
   return now - hangup_seen_ms >= LOCK_HANGUP_GRACE_MS ? 1 : 0;

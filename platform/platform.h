@@ -139,7 +139,8 @@ void link_hangup();
 // 1 once the line is gone (end of input, a reset, carrier lost, a line
 // that stopped taking output) or a hang-up signal (SIGHUP, SIGTERM, SIGINT)
 // has come, also in local use.  Reads what the line has, without waiting,
-// so that a wait that takes no keys still sees an end of input.
+// so that a wait that takes no keys still sees an end of input.  Always 0
+// in a save helper: the door watches the line.
 int line_hung_up();
 // For the wait: a descriptor that turns readable at a hang-up, or -1.
 int link_wake_fd();
@@ -452,9 +453,6 @@ enum { LOCK_HANGUP_GRACE_MS = 500 };
 // the kernel (woken the moment it is released, in no polling order) for at
 // most window_ms, looking at the caller's line every 50 ms.
 LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms);
-// 1 when the caller's line is gone (reads what the line has, sends
-// nothing) or, in local use, a hang-up signal came; 0 in a save helper.
-int lock_wait_hung_up();
 // 1 once the caller has been gone for the grace, counted from the first
 // call (of this or of a wait) that saw it; 0 while the line is up or the
 // grace runs.

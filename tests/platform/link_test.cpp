@@ -110,6 +110,26 @@ class Link : public testing::Test {
   std::vector<int> close_me;
 };
 
+// A save helper has the door's descriptors pointed at /dev/null, whose end
+// of input says nothing of the caller: the line is up for it while the
+// caller is on it, so no wait inside a helper starts the door's exit.
+TEST_F(Link, AHelperNeverTakesTheLineForHungUp) {
+  int peer = open_socket_link(TELNET_OFF);
+  ASSERT_EQ(line_hung_up(), 0);
+  std::fflush(nullptr);
+  int report = -1, release = -1;
+  int pid = worker_start(&report, &release);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) worker_end(line_hung_up() == 0 ? 0 : 3, nullptr);
+  char message[64];
+  WorkerState st = WORKER_RUNNING;
+  for (int i = 0; i < 600 && st == WORKER_RUNNING; i++)
+    st = worker_wait(pid, report, 100, message, sizeof message);
+  EXPECT_EQ(st, WORKER_DONE);
+  EXPECT_EQ(line_hung_up(), 0);
+  (void)peer;
+}
+
 TEST_F(Link, SocketCarriesEveryByteUnchangedButTheCallersDel) {
   int peer = open_socket_link(TELNET_OFF);
   std::string all;
