@@ -2,6 +2,7 @@
 // and other nodes (configuration, exit record, game data, bulletins, the
 // outside bank's file).  The sharing levels themselves are the platform's.
 #include <cerrno>
+#include <cstring>
 
 #include "bbs/bbs.h"
 #include "platform/platform.h"
@@ -42,8 +43,11 @@ FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join) {
     int denied = 0;
     FILE* f = share_open(path, way.mode, way.share, &denied);
     if (f != nullptr) return f;
-    f = share_open(name, way.mode, way.share, &denied);
-    if (f != nullptr) return f;
+    // The bare name, when it is another file than the path.
+    if (std::strcmp(path, name) != 0) {
+      f = share_open(name, way.mode, way.share, &denied);
+      if (f != nullptr) return f;
+    }
     // Only a refusal of the bare name is worth waiting for.
     int err = errno;
     if (!denied || (kind == OPEN_READ && err != EAGAIN)) return nullptr;
