@@ -104,7 +104,7 @@ struct GameAnalysis {
   int done = 0;
   OddsTables tables;
   std::vector<DealClass> classes;
-  int32_t pays[HAND_RANKS];
+  int32_t pays[HAND_RANKS] = {};
   OddsResult result;
   std::vector<uint8_t> best;
 };
@@ -128,7 +128,8 @@ int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
   a->tables.game_type = game_type;
   a->tables.keys.game_type = game_type;
   int same_pays = same_tables;
-  for (int c = 0; c < HAND_RANKS; ++c) same_pays &= a->pays[c] == pays[c];
+  for (int c = 0; same_pays && c < HAND_RANKS; ++c)
+    same_pays = a->pays[c] == pays[c];
   if (!same_pays) {
     if (odds_analyze(&a->tables, a->classes, pays, o.threads, &a->result,
                      o.simulate ? &a->best : nullptr)) {
