@@ -162,73 +162,85 @@ void write_content(FILE* f, int style) {
   if (ansi) std::fputs("\x1b[31m\x1b[0;37m", f);
 }
 
-// Why each bulletin of the last write_bulletins could not be written.
-char failure_reason[3][200];
+// The bulletins in the order they are written: the web page only when
+// its path is set.
+struct Bulletin {
+  int bit;
+  int style;
+  const char* path;
+};
 
-int reason_slot(int bit) {
-  return bit == BULLETIN_ASCII ? 0 : bit == BULLETIN_ANSI ? 1 : 2;
+int bulletins(Bulletin out[3]) {
+  out[0] = {BULLETIN_ASCII, STYLE_PLAIN, settings.ascii_score_path};
+  out[1] = {BULLETIN_ANSI, STYLE_ANSI, settings.ansi_score_path};
+  out[2] = {BULLETIN_HTML, STYLE_HTML, settings.html_score_path};
+  return settings.html_score_path[0] != 0 ? 3 : 2;
 }
 
-// Writes one bulletin beside path and renames it over path.  0, or the
-// bulletin's bit with its reason kept; on failure path is untouched.
-int write_bulletin(const char* path, int style, int bit) {
-  char* reason = failure_reason[reason_slot(bit)];
+// Why each bulletin of the last write_bulletins could not be written, by
+// its place in that order.
+char failure_reason[3][200];
+
+// Writes one bulletin beside its path and renames it over the path.  0, or
+// the bulletin's bit with its reason kept; on failure the path is
+// untouched.
+int write_bulletin(const Bulletin& b, char* reason, size_t len) {
   reason[0] = 0;
-  int bad = path[0] == 0;
+  int bad = b.path[0] == 0;
   if (bad) {
-    std::snprintf(reason, sizeof failure_reason[0], "no path is set");
+    std::snprintf(reason, len, "no path is set");
   } else {
     // The page is for web browsers: UTF-8 with plain line ends.
     Replacement r;
-    bad = replacement_open(path, style == STYLE_HTML ? "wb" : "wt", &r);
+    bad = replacement_open(b.path, b.style == STYLE_HTML ? "wb" : "wt", &r);
     if (!bad) {
-      write_content(r.stream, style);
+      write_content(r.stream, b.style);
       bad = replacement_commit(&r, 0, FLUSH_DERIVED);
     }
-    if (bad)
-      std::snprintf(reason, sizeof failure_reason[0], "%s",
-                    share_failure_reason());
+    if (bad) std::snprintf(reason, len, "%s", share_failure_reason());
   }
-  return bad ? bit : 0;
+  return bad ? b.bit : 0;
 }
 
 }  // namespace
 
 int write_bulletins() {
-  int html = settings.html_score_path[0] != 0;
+  Bulletin all[3];
+  int n = bulletins(all);
   // Under the update lock (nested when the caller already holds it), so
   // the bulletins on disk follow the records in the order they were
   // saved.  Without it, skip rather than put an older table over a newer.
-  if (game_data_lock()) {
-    for (char* reason : failure_reason)
-      std::snprintf(reason, sizeof failure_reason[0],
+  int locked = game_data_lock() == 0;
+  int failed = 0;
+  for (int i = 0; i < n; i++) {
+    if (locked) {
+      failed |=
+          write_bulletin(all[i], failure_reason[i], sizeof failure_reason[i]);
+    } else {
+      std::snprintf(failure_reason[i], sizeof failure_reason[i],
                     "the update lock could not be taken");
-    return BULLETIN_ASCII | BULLETIN_ANSI | (html ? BULLETIN_HTML : 0);
+      failed |= all[i].bit;
+    }
   }
-  int failed =
-      write_bulletin(settings.ascii_score_path, STYLE_PLAIN, BULLETIN_ASCII);
-  failed |= write_bulletin(settings.ansi_score_path, STYLE_ANSI, BULLETIN_ANSI);
-  if (html)
-    failed |=
-        write_bulletin(settings.html_score_path, STYLE_HTML, BULLETIN_HTML);
-  game_data_unlock();
+  if (locked) game_data_unlock();
   return failed;
 }
 
 const char* bulletin_failure_reason(int bit) {
-  return failure_reason[reason_slot(bit)];
+  Bulletin all[3];
+  int n = bulletins(all);
+  for (int i = 0; i < n; i++) {
+    if (all[i].bit == bit) return failure_reason[i];
+  }
+  return "";
 }
 
 void note_bulletin_failures(int failed) {
-  const struct {
-    int bit;
-    const char* path;
-  } all[] = {{BULLETIN_ASCII, settings.ascii_score_path},
-             {BULLETIN_ANSI, settings.ansi_score_path},
-             {BULLETIN_HTML, settings.html_score_path}};
-  for (const auto& b : all) {
-    if (failed & b.bit)
-      log_note(settings.log_path, "Can't Write score bulletin %s. (%s)", b.path,
-               bulletin_failure_reason(b.bit));
+  Bulletin all[3];
+  int n = bulletins(all);
+  for (int i = 0; i < n; i++) {
+    if (failed & all[i].bit)
+      log_note(settings.log_path, "Can't Write score bulletin %s. (%s)",
+               all[i].path, failure_reason[i]);
   }
 }
