@@ -37,8 +37,7 @@ const OptionInfo options[] = {
     {"--drop-file", VALUE, " PATH", "drop file (over DORINFO_FILE)"},
     {"--exit-file", VALUE, " PATH|NONE", "exit record (over EXITINFO_FILE)"},
     {"--moduser-file", VALUE, " PATH", "time change file (over MODUSER_FILE)"},
-    {"--deal", VALUE, " secure|classic",
-     "the deal's numbers (default: DEAL in the configuration)"},
+    {"--deal", VALUE, " secure|classic", "the deal's numbers (over DEAL)"},
     {"--help", NO_VALUE, "", "show this help and exit"},
     {"--version", NO_VALUE, "", "show the version and exit"},
 };

@@ -164,7 +164,7 @@ TEST(CommandLine, HelpListsEveryOptionOnItsOwnLine) {
       "--listen",         "--serial",    "--telnet",
       "--caller-charset", "--sysop-tty", "--no-sysop-console",
       "--drop-file",      "--exit-file", "--moduser-file",
-      "--help",           "--version"};
+      "--deal",           "--help",      "--version"};
   for (const char* n : names) {
     size_t at = p.out.find(std::string("\n  ") + n);
     ASSERT_NE(at, std::string::npos) << n;
