@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -156,33 +155,12 @@ void fill() {
   if (lk.backend == BACKEND_FD || lk.backend == BACKEND_SCRIPT) finish_keys(0);
 }
 
-void on_stall_tick(int) {}  // only makes a write() the line holds return
-
-// While on, SIGALRM comes every second, so that a write() the line does
-// not take returns and the wait for it can be measured.
-void stall_ticker(int on) {
-  static int handler_set = 0;
-  if (on && !handler_set) {
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_stall_tick;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: the write returns
-    sigaction(SIGALRM, &sa, nullptr);
-    handler_set = 1;
-  }
-  struct itimerval t;
-  std::memset(&t, 0, sizeof t);
-  if (on) t.it_value.tv_sec = t.it_interval.tv_sec = 1;
-  setitimer(ITIMER_REAL, &t, nullptr);
-}
-
 // Sends n bytes; a line that takes none of them for LINK_STALL_MS (the
 // caller stopped reading, the BBS stopped passing output on) is lost.
 void write_fd(const uint8_t* p, size_t n) {
   size_t off = 0;
   int64_t moved_at = clock_monotonic_ms();
-  stall_ticker(1);
+  interrupt_ticker(1000);  // a write() the line does not take returns
   while (off < n && carrier_flag) {
     ssize_t w = write(lk.fds.out_fd, p + off, n - off);
     ++lk.writes;
@@ -205,7 +183,7 @@ void write_fd(const uint8_t* p, size_t n) {
     // Interrupted (the ticker, or a hang-up signal that clears the flag).
     if (clock_monotonic_ms() - moved_at >= LINK_STALL_MS) link_hangup();
   }
-  stall_ticker(0);
+  interrupt_ticker(0);
 }
 
 }  // namespace

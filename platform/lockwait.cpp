@@ -3,9 +3,7 @@
 // by a hang-up.  Also opening a lock file safely.  Which lock a caller
 // needs, and what it guards, is the caller's.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,33 +20,7 @@ constexpr int TICK_MS = 50;
 // In tests on the fake clock the same tick passes in a real millisecond.
 constexpr int FAKE_TICK_REAL_MS = 1;
 
-int tick_installed = 0;
 int64_t hangup_seen_ms = -1;  // when a wait first saw the caller gone
-
-void on_tick(int) {}
-
-// The tick's handler, installed without restart so that a blocked lock
-// request returns EINTR (a restarted one would sleep on).
-void install_tick() {
-  if (tick_installed) return;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = on_tick;
-  sa.sa_flags = 0;
-  sigaction(SIGALRM, &sa, nullptr);
-  tick_installed = 1;
-}
-
-// The tick repeats: one that comes before the request has begun to block
-// (a loaded machine) is followed by the next, so the wait keeps its bound.
-void arm_tick(int ms) {
-  struct itimerval it {};
-  it.it_value.tv_sec = ms / 1000;
-  it.it_value.tv_usec = (ms % 1000) * 1000;
-  it.it_interval = it.it_value;
-  setitimer(ITIMER_REAL, &it, nullptr);
-}
 
 int request(int fd, int cmd, short type, int64_t at) {
   struct flock fl {};
@@ -77,7 +49,6 @@ LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms) {
   if (request(fd, F_OFD_SETLK, type, at) == 0) return LOCK_WAIT_TAKEN;
   if (errno != EAGAIN && errno != EACCES && errno != EINTR)
     return unavailable(errno) ? LOCK_WAIT_UNAVAILABLE : LOCK_WAIT_FAILED;
-  install_tick();
   int64_t start = clock_monotonic_ms();
   for (;;) {
     if (hangup_grace_over()) return LOCK_WAIT_HUNG_UP;
@@ -87,10 +58,10 @@ LockWaitResult lock_wait(int fd, int exclusive, int64_t at, int window_ms) {
     int64_t left = window_ms - (now - start);
     int tick = fake ? FAKE_TICK_REAL_MS
                     : static_cast<int>(left < TICK_MS ? left : TICK_MS);
-    arm_tick(tick);
+    interrupt_ticker(tick);
     int rc = request(fd, F_OFD_SETLKW, type, at);
     int err = errno;
-    arm_tick(0);
+    interrupt_ticker(0);
     if (rc == 0) return LOCK_WAIT_TAKEN;
     if (err != EINTR && err != EDEADLK)
       return unavailable(err) ? LOCK_WAIT_UNAVAILABLE : LOCK_WAIT_FAILED;

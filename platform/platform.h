@@ -569,6 +569,11 @@ void platform_set_exit_hook(void (*hook)(int code));
 // come), SIGPIPE ignored, and terminal restore on fatal signals (then the
 // signal takes its usual course).
 void signals_install();
+// While ms > 0, SIGALRM comes every ms milliseconds and does nothing but
+// make the blocking call it lands in (a write the line does not take, a
+// lock request) return EINTR, so the caller can look at its bounds; 0
+// stops it.
+void interrupt_ticker(int ms);
 
 /* script.cpp: doubles for tests */
 

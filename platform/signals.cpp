@@ -3,6 +3,7 @@
 // signal itself), SIGPIPE is ignored, and a fatal signal first gives every
 // terminal its settings back.
 #include <signal.h>
+#include <sys/time.h>
 
 #include <cstring>
 
@@ -32,7 +33,32 @@ void on_fatal(int sig, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
+int ticker_installed = 0;
+
+void on_tick(int) {}
+
 }  // namespace
+
+void interrupt_ticker(int ms) {
+  if (ms > 0 && !ticker_installed) {
+    // Installed without restart, so that the call it interrupts returns
+    // EINTR (a restarted one would sleep on).
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_tick;
+    sa.sa_flags = 0;
+    sigaction(SIGALRM, &sa, nullptr);
+    ticker_installed = 1;
+  }
+  // It repeats: a tick that comes before the call has begun to block (a
+  // loaded machine) is followed by the next, so the call keeps its bound.
+  struct itimerval it {};
+  it.it_value.tv_sec = ms / 1000;
+  it.it_value.tv_usec = (ms % 1000) * 1000;
+  it.it_interval = it.it_value;
+  setitimer(ITIMER_REAL, &it, nullptr);
+}
 
 void signals_install() {
   link_wake_fd();  // made before a handler can need it
