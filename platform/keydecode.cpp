@@ -130,6 +130,12 @@ int finish(KeyDecoder* d, uint16_t* out) {
   return n;
 }
 
+// How long a lone ESC waits for a follower: a telnet line may split a
+// sequence, the sysop's terminal does not.
+int64_t esc_timeout(const KeyDecoder* d) {
+  return d->caller ? KEY_CALLER_ESC_TIMEOUT_MS : KEY_ESC_TIMEOUT_MS;
+}
+
 }  // namespace
 
 void keydec_reset(KeyDecoder* d) {
@@ -138,7 +144,6 @@ void keydec_reset(KeyDecoder* d) {
   d->caller = 0;
   d->utf8 = 1;
   d->esc_at_ms = 0;
-  d->timeout_ms = KEY_ESC_TIMEOUT_MS;
   utf8_reset(&d->utf8_d);
 }
 
@@ -146,7 +151,6 @@ void keydec_reset_caller(KeyDecoder* d, int utf8) {
   keydec_reset(d);
   d->caller = 1;
   d->utf8 = utf8 ? 1 : 0;
-  d->timeout_ms = KEY_CALLER_ESC_TIMEOUT_MS;
 }
 
 int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
@@ -197,10 +201,10 @@ int keydec_feed(KeyDecoder* d, uint8_t byte, int64_t now_ms, uint16_t* out) {
 }
 
 int keydec_tick(KeyDecoder* d, int64_t now_ms, uint16_t* out) {
-  if (d->len == 0 || now_ms - d->esc_at_ms < d->timeout_ms) return 0;
+  if (d->len == 0 || now_ms - d->esc_at_ms < esc_timeout(d)) return 0;
   return finish(d, out);
 }
 
 int64_t keydec_deadline(const KeyDecoder* d) {
-  return d->len > 0 ? d->esc_at_ms + d->timeout_ms : -1;
+  return d->len > 0 ? d->esc_at_ms + esc_timeout(d) : -1;
 }

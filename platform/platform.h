@@ -238,7 +238,6 @@ struct KeyDecoder {
   uint8_t caller;      // the caller's keys (keydec_reset_caller)
   uint8_t utf8;        // bytes of 128 and above are UTF-8
   int64_t esc_at_ms;   // when the sequence's ESC came
-  int64_t timeout_ms;  // how long a lone ESC waits for a follower
   Utf8Decoder utf8_d;  // a non-ASCII character being read
 };
 
