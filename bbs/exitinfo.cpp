@@ -42,6 +42,13 @@ int write_on_fatal(char* note, size_t len) {
   return failed;
 }
 
+// From here on every ending, a fatal one too, hands the caller's minutes
+// back.
+void arm_hand_back() {
+  moduser_arm();
+  log_set_fatal_hook(write_on_fatal);
+}
+
 int16_t get_word(const uint8_t* at) {
   return static_cast<int16_t>(at[0] | (at[1] << 8));
 }
@@ -90,8 +97,7 @@ const char* exitinfo_error() {
 int read_exitinfo(const char* path) {
   if (settings.no_exitinfo) {
     // No record to hand back; the MODUSER file may still carry the minutes.
-    moduser_arm();
-    log_set_fatal_hook(write_on_fatal);
+    arm_hand_back();
     return 0;
   }
   FILE* f = shared_fopen(OPEN_READ, path, "", 1);
@@ -123,10 +129,8 @@ int read_exitinfo(const char* path) {
     minutes += 1440;
   event_time = static_cast<int32_t>(now + int64_t{minutes} * 60);
   door_ctl(255, CTL_EVENT_KNOWN);
-  // From here on every ending hands the caller's minutes back.
   exit_pending = 1;
-  moduser_arm();
-  log_set_fatal_hook(write_on_fatal);
+  arm_hand_back();
   return 0;
 }
 
