@@ -44,16 +44,17 @@ int helper_report = -1;
 int helper_release = -1;
 int64_t helper_started = 0;
 
-// Enters every pending session in one locked sequence: load, the sessions
-// in order, save, bulletins.
-void save_pending() {
+// Enters sessions in one locked sequence: load, the sessions in order,
+// save, bulletins.  Nothing when the caller hung up while another node
+// held the lock.
+void save_sessions(const Pending* sessions, int count) {
   PlayState kept = play_state;
   if (lock_or_fail() == 0) {
     load_game_data();
-    for (int i = 0; i < pending_count; i++) {
-      play_state.session_profit = pending[i].profit;
-      play_state.game_type = pending[i].game_type;
-      play_state.fake_mode = pending[i].fake_mode;
+    for (int i = 0; i < count; i++) {
+      play_state.session_profit = sessions[i].profit;
+      play_state.game_type = sessions[i].game_type;
+      play_state.fake_mode = sessions[i].fake_mode;
       record_session();
     }
     save_game_data();
@@ -61,6 +62,10 @@ void save_pending() {
     game_data_unlock();
   }
   play_state = kept;
+}
+
+void save_pending() {
+  save_sessions(pending, pending_count);
   pending_count = 0;
 }
 
@@ -122,14 +127,6 @@ int month_changed() {
   return now.tm_mon != game_data.table_month;
 }
 
-void enter_session() {
-  load_game_data();
-  record_session();
-  save_game_data();
-  note_bulletin_failures(write_bulletins());
-  game_data_unlock();
-}
-
 }  // namespace
 
 void update_month_at_start() {
@@ -151,8 +148,9 @@ void update_at_exit() {
   // Counted as entered first: whatever ends the run inside the entry, it
   // is tried once only.
   play_state.session_hands = 0;
-  if (lock_or_fail()) return;  // the caller hung up while another node held it
-  enter_session();
+  const Pending open = {play_state.session_profit, play_state.game_type,
+                        play_state.fake_mode};
+  save_sessions(&open, 1);
 }
 
 void update_after_session_in_background() {
