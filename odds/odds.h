@@ -128,8 +128,8 @@ struct DealClass {
 // (it is cut or extended).  threads >= 1.
 void odds_deal_classes(int deck_size, std::vector<DealClass>* out,
                        int threads = 1);
-// Every deal of the deck as a class of its own (weight 1), for rules that
-// would not treat the suits alike.
+// Every deal of the deck as a class of its own (weight 1): the check that
+// the suit classes lose nothing.
 void odds_every_deal(int deck_size, std::vector<DealClass>* out);
 
 // The ascending k-card set of colexicographic rank r (the inverse of

@@ -21,7 +21,6 @@ int odds_simulate(const OddsTables* t, const std::vector<DealClass>& classes,
   *out = SimulationResult{};
   if (held_positions) held_positions->clear();
   uint64_t deals = odds_choose(t->deck_size, 5);
-  int canonical = classes.size() != deals;
   // class_of[rank of a canonical deal] = its class.
   std::vector<int32_t> class_of(deals, -1);
   for (size_t i = 0; i < classes.size(); ++i)
@@ -42,18 +41,7 @@ int odds_simulate(const OddsTables* t, const std::vector<DealClass>& classes,
     }
     uint8_t key[5];
     uint8_t image[5];
-    if (canonical) {
-      odds_canonical(numbers, key, image);
-    } else {
-      // Every deal is a class of its own: only sort the numbers.
-      for (int i = 0; i < 5; ++i) image[i] = key[i] = numbers[i];
-      for (int i = 1; i < 5; ++i)
-        for (int j = i; j > 0 && key[j] < key[j - 1]; --j) {
-          uint8_t x = key[j];
-          key[j] = key[j - 1];
-          key[j - 1] = x;
-        }
-    }
+    odds_canonical(numbers, key, image);
     int32_t k = class_of[odds_set_rank(key, 5)];
     if (k < 0) return 1;
     int mask = best_holds[k];
