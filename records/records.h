@@ -197,6 +197,8 @@ void session_date(const struct tm* when, char* out, size_t out_len);
 // The name a session is recorded under: user_name, behind "F-" in fake
 // mode, cut to fit the 40-byte field.
 void entry_name(char* out, size_t out_len);
+// The same for a caller named name, fake or not (the records tool).
+void entry_name_for(const char* name, int fake, char* out, size_t out_len);
 // Copies a text field of a record (NUL-terminated, or filling the field)
 // for showing to callers: at most size bytes, each control byte (below 32,
 // or 127) shown as a space, cut to out_len - 1.

@@ -106,17 +106,21 @@ void session_date(const struct tm* when, char* out, size_t out_len) {
                 when->tm_mday, day_suffix(when->tm_mday));
 }
 
-void entry_name(char* out, size_t out_len) {
+void entry_name_for(const char* name, int fake, char* out, size_t out_len) {
   if (out_len == 0) return;
   size_t n = 0;
-  if (play_state.fake_mode && out_len > 2) {
+  if (fake && out_len > 2) {
     out[n++] = 'F';
     out[n++] = '-';
   }
-  size_t name_len = strnlen(user_info.user_name, sizeof user_info.user_name);
+  size_t name_len = strnlen(name, sizeof user_info.user_name);
   if (name_len > out_len - 1 - n) name_len = out_len - 1 - n;
-  std::memcpy(out + n, user_info.user_name, name_len);
+  std::memcpy(out + n, name, name_len);
   out[n + name_len] = 0;
+}
+
+void entry_name(char* out, size_t out_len) {
+  entry_name_for(user_info.user_name, play_state.fake_mode, out, out_len);
 }
 
 void copy_field_text(const char* field, size_t size, char* out,

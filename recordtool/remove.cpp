@@ -15,14 +15,6 @@
 
 namespace {
 
-// The name as the door stores it for a caller of that name: "F-" in
-// front in fake mode, cut to the field (the door's own entry_name).
-void stored_form(const char* name, int fake, char* out, size_t out_len) {
-  std::snprintf(user_info.user_name, sizeof user_info.user_name, "%s", name);
-  play_state.fake_mode = fake ? 1 : 0;
-  entry_name(out, out_len);
-}
-
 // A UTF-8 name in CP437, or 1 when it is not UTF-8 or has a character
 // the PC character set lacks.
 int utf8_to_cp437(const char* name, char* out, size_t out_len) {
@@ -102,11 +94,11 @@ int remove_record(const char* title, size_t at, size_t end, const char* date,
 
 int remove_player(const char* name, int fake, FILE* out) {
   char given[SCORE_NAME_SIZE];
-  stored_form(name, fake, given, sizeof given);
+  entry_name_for(name, fake, given, sizeof given);
   char cp437[SCORE_NAME_SIZE];
   char converted[SCORE_NAME_SIZE] = "";
   if (utf8_to_cp437(name, cp437, sizeof cp437) == 0)
-    stored_form(cp437, fake, converted, sizeof converted);
+    entry_name_for(cp437, fake, converted, sizeof converted);
   const char* const names[2] = {given, converted};
 
   const GameData& d = game_data;
