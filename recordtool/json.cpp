@@ -39,19 +39,15 @@ void put_game(FILE* out, int game) {
 void put_table(FILE* out, const char* key, int best, int month, int year) {
   std::fprintf(out, "  \"%s\": [", key);
   const char* sep = "\n";
+  ScoreRow row;
   for (int s = 0; s < SCORE_RANKED; s++) {
-    const char* name = best ? game_data.top_name[s] : game_data.worst_name[s];
-    if (name[0] == 0) continue;
+    if (score_row(best, s, &row) != 0) continue;
     std::fprintf(out, "%s    {\"place\": %d, ", sep, s + 1);
-    put_field(out, "name", name, SCORE_NAME_SIZE);
-    std::fprintf(out, ", \"profit\": %ld, ",
-                 static_cast<long>(best ? game_data.top_profit[s]
-                                        : game_data.worst_profit[s]));
-    put_field(out, "date",
-              best ? game_data.top_date[s] : game_data.worst_date[s],
-              SCORE_DATE_SIZE);
+    put_field(out, "name", row.name, sizeof row.name);
+    std::fprintf(out, ", \"profit\": %ld, ", static_cast<long>(row.profit));
+    put_field(out, "date", row.date, sizeof row.date);
     std::fprintf(out, ", \"month\": %d, \"year\": %d, ", month + 1, year);
-    put_game(out, best ? game_data.top_game[s] : game_data.worst_game[s]);
+    put_game(out, row.game);
     std::fputc('}', out);
     sep = ",\n";
   }

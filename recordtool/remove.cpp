@@ -44,10 +44,8 @@ void print_place(FILE* out, int best, int place) {
   if (score_row(best, place, &row) != 0) return;
   char name[4 * SCORE_NAME_SIZE];
   char date[4 * SCORE_DATE_SIZE];
-  field_utf8(best ? game_data.top_name[place] : game_data.worst_name[place],
-             SCORE_NAME_SIZE, name, sizeof name);
-  field_utf8(best ? game_data.top_date[place] : game_data.worst_date[place],
-             SCORE_DATE_SIZE, date, sizeof date);
+  field_utf8(row.name, sizeof row.name, name, sizeof name);
+  field_utf8(row.date, sizeof row.date, date, sizeof date);
   std::fprintf(out,
                "Removed place %d of the %s table: %s, %ld minutes, %s, %s\n",
                place + 1, best ? "best" : "worst", name,

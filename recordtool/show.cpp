@@ -19,14 +19,10 @@ void print_table(FILE* out, const char* title, int best, const char* month,
   ScoreRow row;
   for (int s = 0; s < SCORE_RANKED; s++) {
     if (score_row(best, s, &row) != 0) continue;
-    const char* name_field =
-        best ? game_data.top_name[s] : game_data.worst_name[s];
-    const char* date_field =
-        best ? game_data.top_date[s] : game_data.worst_date[s];
     char name[4 * SCORE_NAME_SIZE];
     char date[4 * SCORE_DATE_SIZE];
-    size_t chars = field_utf8(name_field, SCORE_NAME_SIZE, name, sizeof name);
-    field_utf8(date_field, SCORE_DATE_SIZE, date, sizeof date);
+    size_t chars = field_utf8(row.name, sizeof row.name, name, sizeof name);
+    field_utf8(row.date, sizeof row.date, date, sizeof date);
     int pad = chars < NAME_COLUMNS ? NAME_COLUMNS - static_cast<int>(chars) : 0;
     std::fprintf(out, "  %5d  %s%*s  %8ld  %-12s  %s\n", s + 1, name, pad, "",
                  static_cast<long>(row.profit), date, game_name(row.game));
