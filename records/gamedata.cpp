@@ -99,10 +99,7 @@ void load_game_data() {
 }
 
 void save_game_data() {
-  int got = game_data_lock();
-  if (got == GAME_LOCK_HUNG_UP) return;  // the caller is gone: no change
-  if (got != GAME_LOCK_TAKEN)
-    log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
+  if (game_data_lock_or_fail()) return;  // the caller is gone: no change
   char path[SHARED_PATH_MAX];
   data_file_path(path, sizeof path);
   // Written whole under a fresh name beside the file and renamed over it,

@@ -63,6 +63,13 @@ int game_data_lock() {
   }
 }
 
+int game_data_lock_or_fail() {
+  int got = game_data_lock();
+  if (got == GAME_LOCK_GAVE_UP)
+    log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
+  return got == GAME_LOCK_TAKEN ? 0 : 1;
+}
+
 void game_data_unlock() {
   if (lock_depth == 0) return;
   if (--lock_depth > 0) return;

@@ -146,6 +146,11 @@ enum GameLock {
   GAME_LOCK_GAVE_UP = 2,  // still held by another when the window passed
 };
 int game_data_lock();
+// game_data_lock for a change of the record: 0 with the lock held; 1 when
+// the caller hung up while the door waited (the change is left out and the
+// door leaves by its lost carrier).  Held by another past the window: the
+// fatal "Can't Open HOLDDRAW.DAT file".
+int game_data_lock_or_fail();
 void game_data_unlock();
 // 1 while this process holds the lock.
 int game_data_locked();

@@ -16,16 +16,6 @@
 
 namespace {
 
-// 0 with the lock held; 1 when the caller hung up while the door waited
-// (the change is left out and the door leaves by its lost carrier).  Held
-// by another node past the window: fatal.
-int lock_or_fail() {
-  int got = game_data_lock();
-  if (got == GAME_LOCK_GAVE_UP)
-    log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
-  return got == GAME_LOCK_TAKEN ? 0 : 1;
-}
-
 // Sessions that ended while a helper was saving earlier ones: the next
 // helper takes them all in one save.
 struct Pending {
@@ -49,7 +39,7 @@ int64_t helper_started = 0;
 // held the lock.
 void save_sessions(const Pending* sessions, int count) {
   PlayState kept = play_state;
-  if (lock_or_fail() == 0) {
+  if (game_data_lock_or_fail() == 0) {
     load_game_data();
     for (int i = 0; i < count; i++) {
       play_state.session_profit = sessions[i].profit;
@@ -76,8 +66,9 @@ void close_release() {
 
 // Looks at the helper for up to wait_ms.  1 while it runs; 0 when there is
 // none (any that ended is forgotten).  A helper that failed ends the door
-// with the helper's own message.
-int check_helper(int wait_ms) {
+// with the helper's own message.  reload: the screens still to come want
+// the record as it now stands.
+int check_helper(int wait_ms, int reload) {
   if (helper_pid < 0) return 0;
   char message[200] = "";
   WorkerState st =
@@ -95,7 +86,7 @@ int check_helper(int wait_ms) {
               message[0] ? message : "Can't Open HOLDDRAW.DAT file");
   // All of this door's sessions are on disk: the record as it now stands,
   // other nodes' sessions with them, is what the screens show.
-  if (pending_count == 0) load_game_data();
+  if (reload && pending_count == 0) load_game_data();
   return 0;
 }
 
@@ -134,7 +125,7 @@ void update_month_at_start() {
   if (!month_changed()) return;
   // Another node may start the new month at the same moment: decide again
   // on the copy read under the lock.
-  if (lock_or_fail()) return;
+  if (game_data_lock_or_fail()) return;
   load_game_data();
   if (month_changed()) {
     reset_month();
@@ -154,9 +145,9 @@ void update_at_exit() {
 }
 
 void update_after_session_in_background() {
-  check_helper(0);
+  check_helper(0, 1);
   while (pending_count == PENDING_MAX) {
-    check_helper(SAVE_WAIT_SLICE_MS);
+    check_helper(SAVE_WAIT_SLICE_MS, 1);
     start_helper();
   }
   pending[pending_count++] = {play_state.session_profit, play_state.game_type,
@@ -168,14 +159,15 @@ void update_after_session_in_background() {
 }
 
 void update_saves_tick() {
-  check_helper(0);
+  check_helper(0, 1);
   start_helper();
 }
 
 void update_wait_for_saves() {
   for (;;) {
     start_helper();
-    if (check_helper(SAVE_WAIT_SLICE_MS) == 0 && pending_count == 0) return;
+    // The door is leaving: no screen needs the record read again.
+    if (check_helper(SAVE_WAIT_SLICE_MS, 0) == 0 && pending_count == 0) return;
     // After a hang-up the door does not stay longer than the grace: a
     // helper still saving finishes on its own (within its windows).
     if (hangup_grace_over()) {
@@ -205,7 +197,7 @@ void update_royal_flush() {
   char name[SCORE_NAME_SIZE];
   entry_name(name, sizeof name);
 
-  if (lock_or_fail()) return;
+  if (game_data_lock_or_fail()) return;
   load_game_data();
   std::snprintf(game_data.royal_name, sizeof game_data.royal_name, "%s", name);
   std::snprintf(game_data.royal_date, sizeof game_data.royal_date, "%s", date);
