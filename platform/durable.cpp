@@ -38,7 +38,8 @@ int sync_path(const char* path, int directory) {
   return bad ? 1 : 0;
 }
 
-// The directory that holds path, into dir.  1 when it does not fit.
+}  // namespace
+
 int parent_of(const char* path, char* dir, size_t len) {
   const char* slash = std::strrchr(path, '/');
   if (!slash) {
@@ -52,6 +53,8 @@ int parent_of(const char* path, char* dir, size_t len) {
   dir[n] = 0;
   return 0;
 }
+
+namespace {
 
 // Queues a flush; one that does not fit the queue is done at once.
 void defer(const char* path, int directory) {

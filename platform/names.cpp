@@ -27,16 +27,7 @@ int find_name_any_case(const char* path, char* found, size_t found_len) {
   const char* base = slash != nullptr ? slash + 1 : path;
   if (*base == '\0') return 1;
   char dir[1024];
-  size_t dir_len = slash != nullptr ? static_cast<size_t>(slash - path) : 0;
-  if (dir_len >= sizeof dir) return 1;
-  if (slash == nullptr) {
-    std::snprintf(dir, sizeof dir, ".");
-  } else if (dir_len == 0) {
-    std::snprintf(dir, sizeof dir, "/");
-  } else {
-    std::memcpy(dir, path, dir_len);
-    dir[dir_len] = '\0';
-  }
+  if (parent_of(path, dir, sizeof dir) != 0) return 1;
   DIR* d = opendir(dir);
   if (d == nullptr) return 1;
   int matches = 0;

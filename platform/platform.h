@@ -501,6 +501,9 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when);
 // its tail), then flushed to the disk.  The file keeps its inode, owner,
 // mode and links.  0, or 1 (errno set).
 int write_in_place(FILE* f, const void* bytes, size_t n);
+// The directory that holds path, into dir: "." for a bare name, "/" for a
+// file in the root.  1 when it does not fit.
+int parent_of(const char* path, char* dir, size_t len);
 // Flushes what replacement_commit left to flush (FLUSH_RECORD and
 // FLUSH_DERIVED: each file and directory once); platform_exit calls it.
 // 0, or 1 when a flush failed.
