@@ -65,7 +65,7 @@ void reset_month() {
   game_data.hand_count = 0;
 }
 
-void load_game_data() {
+int load_game_data() {
   char path[SHARED_PATH_MAX];
   data_file_path(path, sizeof path);
   FILE* f = shared_fopen(OPEN_READ, path, path, 0);
@@ -78,7 +78,7 @@ void load_game_data() {
     if (!directory_exists(settings.door_path))
       data_file_fatal(path, "the door directory does not exist");
     new_record();
-    return;
+    return 1;
   }
   // Read whole, then lay over the record: bytes a short file lacks keep
   // their values in memory.
@@ -96,6 +96,7 @@ void load_game_data() {
     log_error(LOG_FATAL, settings.log_path,
               "Mangled/Incompatible HOLDDRAW.DAT file");
   std::memcpy(&game_data, bytes, got);
+  return 0;
 }
 
 void save_game_data() {

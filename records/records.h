@@ -111,7 +111,8 @@ extern const char GAME_DATA_FILE[];
 // written) when there is no file.  A file whose version byte is not 1, or
 // an empty one, ends the program through log_error; so does a file that
 // is there but cannot be read, and a door directory that does not exist.
-void load_game_data();
+// 1 when it started a new record, else 0.
+int load_game_data();
 // Replaces HOLDDRAW.DAT with game_data: written to a new file of its own
 // beside it (replacement_open), flushed to disk and renamed over it, under
 // the update lock (taken here when the caller does not hold it), so the

@@ -183,16 +183,6 @@ int do_nothing(const Request&, FILE*) {
   return 0;
 }
 
-// 1 when there is no data file yet (the door's load then starts an empty
-// record, when the directory is there): worth a word to the sysop, who may
-// have named the wrong directory.
-int no_record_yet(const char* data_path) {
-  FILE* f = share_open(data_path, "rb", SHARE_DENY_NONE, nullptr);
-  if (f == nullptr) return 1;
-  std::fclose(f);
-  return 0;
-}
-
 }  // namespace
 
 void records_usage(FILE* out) {
@@ -246,9 +236,9 @@ int records_main(int argc, char** argv, FILE* out, FILE* err) {
   switch (r.command) {
     case CMD_SHOW:
     case CMD_JSON: {
-      int none = no_record_yet(data_path);
-      load_game_data();
-      if (none)
+      // No data file yet is worth a word to the sysop, who may have named
+      // the wrong directory.
+      if (load_game_data())
         std::fprintf(err, "%s: %s: no record yet; the tables are empty\n",
                      PROGRAM, data_path);
       if (r.command == CMD_SHOW)
