@@ -48,6 +48,11 @@ static void open_sysop_console() {
   char reason[200] = "";
   int com_port = door_ctl(DOOR_CTL_QUERY, CTL_COM_PORT);
   int result = sysop_console_open(com_port, reason, sizeof reason);
+  // A terminal the sysop named that cannot be used is the sysop's to hear
+  // of, even when the caller plays on without it.
+  if (result != 0 && command_line.sysop_tty[0] != '\0' && com_port != 0)
+    log_note(settings.log_path, "No local screen (--sysop-tty %s): %s.",
+             command_line.sysop_tty, reason);
   if (com_port != 0 || result == 0) return;
   if (result == 2)
     log_error(LOG_FATAL, settings.log_path, "Local screen too small: %s.",
@@ -98,6 +103,7 @@ static void take_bbs_files() {
       {command_line.drop_file, settings.dorinfo_path},
       {command_line.exit_file, settings.exitinfo_path},
       {command_line.moduser_file, settings.moduser_path},
+      {command_line.wwiv_chain, settings.wwiv_chain_path},
   };
   for (const auto& f : files)
     std::snprintf(f.setting, SETTINGS_PATH_LEN, "%s", f.given);

@@ -61,6 +61,9 @@ struct DoorSettings {
   char moduser_path[SETTINGS_PATH_LEN];     // MODUSER_FILE, empty for none
   char html_score_path[SETTINGS_PATH_LEN];  // empty: no web page
   uint8_t classic_deal;  // DEAL CLASSIC: the clock-seeded generator deals
+  char wwiv_user_path[SETTINGS_PATH_LEN];   // WWIV_USER_FILE, empty for none
+  char wwiv_chain_path[SETTINGS_PATH_LEN];  // --wwiv-chain, empty for none
+  uint8_t door32_real_name;  // DOOR32_NAME REAL: line 6, not the handle
 };
 
 // The one settings record of the run: the defaults above until
@@ -175,7 +178,8 @@ uint8_t* exit_image();
 // Reads the record, sets event_time and CTL_EVENT_KNOWN; 0 or 1 (with
 // share_failure_reason() saying why).  Once read, every fatal ending
 // writes the record back first (log_set_fatal_hook), and the MODUSER file
-// with it; with no exit record configured the MODUSER file alone.
+// and WWIV's user record with it; with no exit record configured the MODUSER
+// file alone.
 int read_exitinfo(const char* path);
 // Writes the record back in place with the caller's minutes left: the
 // BBS's own file (same inode, owner, mode and links), one write of the
@@ -200,6 +204,54 @@ const char* moduser_error();
 void moduser_arm();
 int moduser_armed();
 void moduser_reset();
+
+/* wwivrecord.cpp: a WWIV user record's time field, checked */
+
+// WWIV 5.x's user list: user N's 1024-byte record at N x 1024, the name
+// (upper case, NUL-terminated) at its start, the extra time (seconds, a
+// little-endian IEEE float; WWIV's time bank and the sysop's time keys
+// change it) at 872.
+enum {
+  WWIV_RECORD_SIZE = 1024,
+  WWIV_NAME_AT = 0,
+  WWIV_NAME_SIZE = 31,
+  WWIV_EXTRATIME_AT = 872,
+  WWIV_MAX_USER = 9999999,
+};
+
+struct WwivTimeChange {
+  float old_seconds;
+  float new_seconds;
+  uint8_t bytes[4];  // the field's new bytes, as stored
+};
+
+// Checks a record read at the caller's place (got bytes of it): whole, its
+// name the caller's (ignoring case and trailing blanks), its extra time a
+// finite number that stays one with seconds added.  0 with *change filled,
+// or 1 with reason[] saying which check failed.
+int wwiv_time_change(const uint8_t* record, size_t got, const char* caller,
+                     int32_t seconds, WwivTimeChange* change, char* reason,
+                     size_t len);
+// The user number on line 1 of chain.txt (the line's n bytes, without its
+// line end): decimal, 1 to WWIV_MAX_USER, blanks around it.  0, or 1.
+int wwiv_chain_user(const char* text, size_t n, int32_t* number);
+
+/* wwivuser.cpp: the caller's time in WWIV's user list */
+
+// The session's net change of the caller's time, in seconds.
+int32_t wwiv_time_seconds();
+// Adds it to the caller's record in user_path (WWIV_USER_FILE), the user
+// number read from chain_path (--wwiv-chain): one 4-byte write in place,
+// then flushed, after every check has passed; nothing when neither is set.
+// 0 when written (or none wanted), 1 when a check failed or the write did,
+// with wwiv_time_error() the line to log; nothing is written then.
+int write_wwiv_time(const char* user_path, const char* chain_path);
+const char* wwiv_time_error();
+// From start-up's reading of the caller's time until write_wwiv_time, a
+// fatal ending applies the change too (read_exitinfo arms it).
+void wwiv_time_arm();
+int wwiv_time_armed();
+void wwiv_time_reset();
 
 /* exit.cpp: time warnings and the way out of the door */
 

@@ -27,6 +27,9 @@ const DoorSettings default_settings = {
     "",
     "",
     0,
+    "",
+    "",
+    0,
 };
 
 }  // namespace
@@ -56,6 +59,8 @@ enum ConfigKey {
   KEY_MODUSER_FILE,
   KEY_HTML_SCORE_FILE,
   KEY_DEAL,
+  KEY_WWIV_USER_FILE,
+  KEY_DOOR32_NAME,
   KEY_COUNT
 };
 
@@ -72,6 +77,7 @@ const KeySpec key_table[KEY_COUNT] = {
     {"MINIMUM_BET", CFG_NUMBER},     {"MAXIMUM_BET", CFG_NUMBER},
     {"FAKE_PLAY", CFG_STRING},       {"MODUSER_FILE", CFG_STRING},
     {"HTML_SCORE_FILE", CFG_STRING}, {"DEAL", CFG_STRING},
+    {"WWIV_USER_FILE", CFG_STRING},  {"DOOR32_NAME", CFG_STRING},
 };
 
 // The list's store: allocated once, lives to the end of the run.
@@ -346,6 +352,10 @@ void read_configuration() {
   // Only the word CLASSIC brings back the predictable generator; anything
   // else (a typing error too) keeps the secure deal.
   settings.classic_deal = same_word(entry[KEY_DEAL]->text, "CLASSIC");
+  take_path(settings.wwiv_user_path, entry[KEY_WWIV_USER_FILE], nullptr);
+  // DOOR32.SYS names the caller by the handle unless the sysop asks for
+  // the real name.
+  settings.door32_real_name = same_word(entry[KEY_DOOR32_NAME]->text, "REAL");
 
   end_with_slash(settings.door_path);
   end_with_slash(settings.bank_path);

@@ -106,7 +106,7 @@ void read_dorinfo_lines(char (*line)[LINE_LEN], UserInfo* info) {
 }
 
 // DOOR32.SYS: comm type, handle, baud, BBS software, record number, real
-// name, alias, security, minutes left, emulation, node.
+// name, alias (handle), security, minutes left, emulation, node.
 void read_door32_lines(char (*line)[LINE_LEN], UserInfo* info) {
   int32_t comm = read_number(line[0]);
   door32_link.present = 1;
@@ -120,10 +120,15 @@ void read_door32_lines(char (*line)[LINE_LEN], UserInfo* info) {
   door_ctl(door32_link.comm == DOOR32_LOCAL ? 0 : 1, CTL_COM_PORT);
 
   copy_name(info->bbs_name, sizeof info->bbs_name, line[3]);
-  char* real = line[5];
-  char* space = std::strchr(real, ' ');
+  // The caller's handle (line 7), the name DORINFO files carry too, so a
+  // caller has one name in the tables whatever the BBS's drop file; the
+  // real name (line 6) when there is no handle or the sysop asks for it.
+  char* name = line[6];
+  if (settings.door32_real_name || line[6][std::strspn(line[6], " ")] == 0)
+    name = line[5];
+  char* space = std::strchr(name, ' ');
   if (space != nullptr) *space = 0;
-  copy_name(info->user_first, sizeof info->user_first, real);
+  copy_name(info->user_first, sizeof info->user_first, name);
   copy_name(info->user_last, sizeof info->user_last,
             space != nullptr ? space + 1 : "");
   info->security = read_number(line[7]);

@@ -28,7 +28,8 @@ int exit_pending = 0;
 char exit_error[SHARED_PATH_MAX + 200] = "";
 
 // The fatal path's hand-back of the caller's minutes (see log_error): the
-// exit record and the MODUSER file, the first failure the note to log.
+// exit record, the MODUSER file and WWIV's user record, the first failure
+// of the first two the note to log.
 int write_on_fatal(char* note, size_t len) {
   int failed = 0;
   if (exit_pending && write_exitinfo(settings.exitinfo_path) != 0) {
@@ -39,6 +40,11 @@ int write_on_fatal(char* note, size_t len) {
     std::snprintf(note, len, "%s", moduser_error());
     failed = 1;
   }
+  // A WWIV record that is not the caller's is written nothing and noted;
+  // the ending goes on as usual.
+  if (wwiv_time_armed() &&
+      write_wwiv_time(settings.wwiv_user_path, settings.wwiv_chain_path) != 0)
+    log_note(settings.log_path, "%s", wwiv_time_error());
   return failed;
 }
 
@@ -46,6 +52,7 @@ int write_on_fatal(char* note, size_t len) {
 // back.
 void arm_hand_back() {
   moduser_arm();
+  wwiv_time_arm();
   log_set_fatal_hook(write_on_fatal);
 }
 
@@ -87,6 +94,7 @@ void exit_record_reset() {
   exit_pending = 0;
   exit_error[0] = 0;
   moduser_reset();
+  wwiv_time_reset();
   log_set_fatal_hook(nullptr);
 }
 

@@ -1,7 +1,8 @@
 // The error log: every fatal error appends one time-stamped line to the
 // log in DOS text mode and ends the door with exit code 5 (10 when the
 // log cannot be opened); a note for the sysop appends a line and goes on.  The
-// sysop sees the error on the local console, or on standard error without one;
+// sysop sees the error on the local console, or on standard error without one
+// (only a short line there when the caller is on standard input/output);
 // the caller's line never carries it.  Once set, the fatal hook (the exit
 // record's hand-back) runs first.
 #include <cstdarg>
@@ -38,6 +39,19 @@ static void sysop_message(const char* format, ...) {
   }
   console_present();
 }
+
+// With --stdio and no sysop's terminal, the door's standard error may reach
+// the caller too (a BBS that translates the door's output sends it there):
+// it then gets one short line without paths, and the whole message is the
+// log's alone.
+static int caller_reads_stderr() {
+  return !terminal_attached() && command_line.link == LINK_STDIO;
+}
+
+static const char CALLER_FATAL_LINE[] =
+    "HoldDraw: cannot start; the sysop's HOLDDRAW.LOG says why";
+static const char CALLER_NO_LOG_LINE[] =
+    "HoldDraw: cannot start; the sysop's HOLDDRAW.LOG cannot be written";
 
 // Opens the log for one appended line.  Each node holds it only for the
 // moment of writing its line, so a refusal means another node is writing
@@ -131,16 +145,23 @@ void log_error(int kind, const char* name, const char* format, ...) {
   FILE* log = open_log(name);
   if (log == nullptr) {
     screen_reset();
-    sysop_message("ERROR opening the ERROR LOG %s\n", name);
+    if (caller_reads_stderr())
+      sysop_message("%s\n", CALLER_NO_LOG_LINE);
+    else
+      sysop_message("ERROR opening the ERROR LOG %s\n", name);
     if (kind != LOG_NO_DRIVER) fossil_deinit();
     platform_exit(10);
   }
 
   if (kind == LOG_FATAL) {
     screen_reset();
-    sysop_message("%s V%s Error :\n", id_product, id_version);
-    sysop_message("%s\n", message);
-    if (note_failed) sysop_message("%s\n", note);
+    if (caller_reads_stderr()) {
+      sysop_message("%s\n", CALLER_FATAL_LINE);
+    } else {
+      sysop_message("%s V%s Error :\n", id_product, id_version);
+      sysop_message("%s\n", message);
+      if (note_failed) sysop_message("%s\n", note);
+    }
   }
   write_log_line(log, message);
   if (note_failed) write_log_line(log, note);

@@ -1,6 +1,7 @@
 // The door's command line: the configuration path, the choice of the
 // caller's line and its protocol, the sysop's terminal, the caller's
-// character set, the BBS files named over the configuration's and the
+// character set, the BBS files named over the configuration's (WWIV's
+// chain.txt among them) and the
 // deal's random source.  What the door does with them is for the other
 // layers.
 #include <cstdlib>
@@ -38,6 +39,8 @@ const OptionInfo options[] = {
     {"--exit-file", VALUE, " PATH|NONE", "exit record (over EXITINFO_FILE)"},
     {"--moduser-file", VALUE, " PATH", "time change file (over MODUSER_FILE)"},
     {"--deal", VALUE, " secure|classic", "the deal's numbers (over DEAL)"},
+    {"--wwiv-chain", VALUE, " PATH",
+     "WWIV's chain.txt: the caller's user number"},
     {"--help", NO_VALUE, "", "show this help and exit"},
     {"--version", NO_VALUE, "", "show the version and exit"},
 };
@@ -149,6 +152,10 @@ int apply(const char* name, const char* value) {
   if (!std::strcmp(name, "--moduser-file")) {
     return copy_field(command_line.moduser_file,
                       sizeof command_line.moduser_file, value);
+  }
+  if (!std::strcmp(name, "--wwiv-chain")) {
+    return copy_field(command_line.wwiv_chain, sizeof command_line.wwiv_chain,
+                      value);
   }
   if (!std::strcmp(name, "--deal")) {
     return one_of(value, "classic", DEAL_CHOICE_CLASSIC, "secure",

@@ -219,12 +219,17 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when) {
 }
 
 int write_in_place(FILE* f, const void* bytes, size_t n) {
+  return write_in_place_at(f, 0, bytes, n);
+}
+
+int write_in_place_at(FILE* f, int64_t offset, const void* bytes, size_t n) {
   int fd = std::fflush(f) == 0 ? fileno(f) : -1;
   const char* p = static_cast<const char*>(bytes);
   off_t at = 0;
-  int bad = fd < 0;
+  int bad = fd < 0 || offset < 0;
   while (!bad && static_cast<size_t>(at) < n) {
-    ssize_t w = pwrite(fd, p + at, n - static_cast<size_t>(at), at);
+    ssize_t w = pwrite(fd, p + at, n - static_cast<size_t>(at),
+                       static_cast<off_t>(offset) + at);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       if (w == 0) errno = ENOSPC;

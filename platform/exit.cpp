@@ -1,6 +1,7 @@
 // The end of the process: the queued output leaves, files put in place
 // reach the disk, the sysop's screen is drawn a last time, every terminal gets
-// its settings back, a test hook may watch, and the process ends with the code.
+// its settings back, a test hook may watch, a host reading the caller's
+// terminal late gets time for the last bytes, and the process ends.
 // Why it ends is the door's business.
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ void platform_exit(int code) {
   if (exit_hook != nullptr) exit_hook(code);
   std::fflush(stdout);
   std::fflush(stderr);
+  link_linger();
   std::exit(code);
 }
 

@@ -10,6 +10,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -47,6 +50,17 @@ struct Link {
 
 Link lk;
 volatile sig_atomic_t carrier_flag = 1;
+// Set once the caller's line is standard input/output: at the end a host
+// that reads the door's terminal late is given time to take the last bytes.
+int stdio_line = 0;
+
+// Unix 98 pseudo-terminal slaves (/dev/pts/N) have majors 136 to 143.
+int is_pty_slave(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  unsigned int m = major(st.st_rdev);
+  return m >= 136 && m <= 143;
+}
 
 // Turns readable at a hang-up (see WakePipe).
 WakePipe wake = {{-1, -1}, 0};
@@ -194,6 +208,7 @@ void link_reset() {
   lk.fds.in_fd = -1;
   lk.fds.out_fd = -1;
   carrier_flag = 1;
+  stdio_line = 0;
   wake_pipe_drain(&wake);
 }
 
@@ -210,6 +225,7 @@ int link_open(int com_port, char* reason, size_t reason_len) {
     lk.early_len = 0;
     return 0;
   }
+  if (kind == LINK_STDIO) stdio_line = 1;
   if (kind == LINK_SCRIPT) {
     lk.backend = BACKEND_SCRIPT;
   } else {
@@ -349,6 +365,23 @@ void link_hangup() {
   carrier_flag = 0;
   wake_pipe_poke(&wake);
   errno = saved;
+}
+
+void link_linger() {
+  if (!carrier_flag || (!stdio_line && command_line.link != LINK_STDIO)) return;
+  int fd = is_pty_slave(1) ? 1 : is_pty_slave(2) ? 2 : -1;
+  if (fd < 0) return;
+  // Until the terminal has taken what was written (bounded: a terminal
+  // nobody reads is not waited for), then the short while.
+  int64_t start = clock_monotonic_ms();
+  int queued = 0;
+  while (carrier_flag && ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&
+         clock_monotonic_ms() - start < LINK_LINGER_DRAIN_MS)
+    clock_sleep_ms(5);
+  if (queued == 0) tcdrain(fd);
+  start = clock_monotonic_ms();
+  while (carrier_flag && clock_monotonic_ms() - start < LINK_LINGER_MS)
+    clock_sleep_ms(10);
 }
 
 int line_hung_up() {

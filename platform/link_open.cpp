@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,16 @@ void say(char* reason, size_t len, const char* what, const char* detail) {
 
 int fd_is_open(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) != -1;
+}
+
+// /dev/null (character device 1, 3) is never a caller: a BBS that hands the
+// door its own standard input/output (a socket-type door set up with a
+// drop file that names no socket) would have the door end at once, as if
+// the caller had hung up.
+int fd_is_null(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
+         st.st_rdev == makedev(1, 3);
 }
 
 // TCP keep-alive on a caller's socket: after a minute without traffic the
@@ -245,6 +256,11 @@ int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
     case LINK_STDIO:
       if (!fd_is_open(0) || !fd_is_open(1)) {
         say(reason, len, "standard input/output", std::strerror(EBADF));
+        return 1;
+      }
+      if (fd_is_null(0) || fd_is_null(1)) {
+        say(reason, len, "standard input/output",
+            "is /dev/null, not the caller's line");
         return 1;
       }
       fds->in_fd = 0;

@@ -50,6 +50,7 @@ struct CommandLine {
   char exit_file[256];       // --exit-file PATH or NONE
   char moduser_file[256];    // --moduser-file PATH
   DealChoice deal;           // --deal
+  char wwiv_chain[256];      // --wwiv-chain PATH (WWIV's chain.txt)
 };
 
 extern CommandLine command_line;
@@ -136,6 +137,14 @@ int64_t link_deadline_ms();
 // Marks the line gone and wakes the wait.  Async-signal-safe (the
 // hang-up signal handlers call it, in local use too).
 void link_hangup();
+// At the door's end with the caller on standard input/output and that a
+// pseudo-terminal (a BBS that runs the door under a pty and may stop
+// reading it the moment the door's process ends): waits until the
+// terminal has taken every byte (at most LINK_LINGER_DRAIN_MS), then
+// LINK_LINGER_MS more, so the host reads the last screen.  Nothing after
+// a hang-up, and a hang-up cuts the wait short.  platform_exit calls it.
+enum { LINK_LINGER_DRAIN_MS = 2000, LINK_LINGER_MS = 200 };
+void link_linger();
 // 1 once the line is gone (end of input, a reset, carrier lost, a line
 // that stopped taking output) or a hang-up signal (SIGHUP, SIGTERM, SIGINT)
 // has come, also in local use.  Reads what the line has, without waiting,
@@ -501,6 +510,8 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when);
 // its tail), then flushed to the disk.  The file keeps its inode, owner,
 // mode and links.  0, or 1 (errno set).
 int write_in_place(FILE* f, const void* bytes, size_t n);
+// The same at offset at: n bytes over the file's own, the rest untouched.
+int write_in_place_at(FILE* f, int64_t at, const void* bytes, size_t n);
 // The directory that holds path, into dir: "." for a bare name, "/" for a
 // file in the root.  1 when it does not fit.
 int parent_of(const char* path, char* dir, size_t len);

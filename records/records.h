@@ -219,6 +219,10 @@ struct ScoreRow {
 // Fills row with place (0-based) of the best table (best != 0) or the worst
 // one.  0, or 1 when the place is empty.
 int score_row(int best, int place, ScoreRow* row);
+// 1 when two callers' names are the same but for the case of letters and
+// blanks after them ("ALICE " and "Alice"): a BBS's user list, a drop
+// file and the tables may each write a name its own way.
+int caller_names_match(const char* a, const char* b);
 // 1 when a record's name field holds exactly name (not empty).
 int field_is_name(const char* field, const char* name);
 // Takes every ranked place held by name out of the best table (best != 0)

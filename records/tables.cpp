@@ -177,6 +177,20 @@ void record_session() {
   game_data.month_profit = add_clamped(game_data.month_profit, profit);
 }
 
+int caller_names_match(const char* a, const char* b) {
+  size_t na = std::strlen(a);
+  size_t nb = std::strlen(b);
+  while (na > 0 && a[na - 1] == ' ') --na;
+  while (nb > 0 && b[nb - 1] == ' ') --nb;
+  if (na != nb) return 0;
+  for (size_t i = 0; i < na; ++i) {
+    char ca = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char cb = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (ca != cb) return 0;
+  }
+  return 1;
+}
+
 int field_is_name(const char* field, const char* name) {
   return name[0] != 0 && std::strncmp(field, name, SCORE_NAME_SIZE) == 0;
 }

@@ -30,13 +30,15 @@ std::string report_settings() {
   std::snprintf(
       text, sizeof text,
       "dor=%s|exit=%s|none=%d|ver=%d|door=%s|ansi=%s|ascii=%s|bank=%s|"
-      "type=%d|bet=%d-%d|fake=%d|mod=%s|html=%s|classic=%d|",
+      "type=%d|bet=%d-%d|fake=%d|mod=%s|html=%s|classic=%d|wwiv=%s|"
+      "real=%d|",
       settings.dorinfo_path, settings.exitinfo_path, settings.no_exitinfo,
       door_ctl(DOOR_CTL_QUERY, CTL_BBS_TYPE), settings.door_path,
       settings.ansi_score_path, settings.ascii_score_path, settings.bank_path,
       settings.bank_type, play_state.min_bet, play_state.max_bet,
       play_state.fake_allowed, settings.moduser_path, settings.html_score_path,
-      settings.classic_deal);
+      settings.classic_deal, settings.wwiv_user_path,
+      settings.door32_real_name);
   return text;
 }
 
@@ -83,7 +85,17 @@ const ConfigCase config_cases[] = {
      nullptr,
      {"dor=DORINFO1.DEF", "exit=EXITINFO.BBS", "none=0", "ver=172",
       "door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "bank=./",
-      "type=0", "bet=1-10", "fake=1", "mod=", "html=", "classic=0"}},
+      "type=0", "bet=1-10", "fake=1", "mod=", "html=", "classic=0",
+      "wwiv=", "real=0"}},
+    {"WWIV user list and real names",
+     BASE +
+         "WWIV_USER_FILE /srv/bbs/wwiv/data/user.lst\r\ndoor32_name real\r\n",
+     nullptr,
+     {"wwiv=/srv/bbs/wwiv/data/user.lst", "real=1"}},
+    {"DOOR32_NAME other than REAL keeps the handle",
+     BASE + "DOOR32_NAME HANDLE\r\n",
+     nullptr,
+     {"real=0"}},
     {"web page",
      BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
      nullptr,

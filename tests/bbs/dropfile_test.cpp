@@ -123,10 +123,10 @@ TEST_F(DropFile, MissingFile) {
 }
 
 std::string door32(const char* comm, const char* software, const char* minutes,
-                   const char* emulation) {
+                   const char* emulation, const char* handle = "Night Owl") {
   return std::string(comm) + "\r\n7\r\n38400\r\n" + software +
-         "\r\n5\r\nJane Q Public\r\njq\r\n30\r\n" + minutes + "\r\n" +
-         emulation + "\r\n3\r\n";
+         "\r\n5\r\nJane Q Public\r\n" + handle + "\r\n30\r\n" + minutes +
+         "\r\n" + emulation + "\r\n3\r\n";
 }
 
 struct Door32Case {
@@ -167,12 +167,37 @@ TEST_F(DropFile, Door32Cases) {
     EXPECT_EQ(door32_link.comm, c.comm);
     EXPECT_EQ(door32_link.handle, 7);
     EXPECT_EQ(door32_link.telnet, c.telnet);
-    EXPECT_STREQ(user_info.user_first, "Jane");
-    EXPECT_STREQ(user_info.user_last, "Q Public");
-    EXPECT_STREQ(user_info.user_name, "Jane Q Public");
+    // The handle, as DORINFO files name the caller.
+    EXPECT_STREQ(user_info.user_first, "Night");
+    EXPECT_STREQ(user_info.user_last, "Owl");
+    EXPECT_STREQ(user_info.user_name, "Night Owl");
     EXPECT_EQ(user_info.security, 30);
     std::remove(path.c_str());
   }
+}
+
+// The handle by default, the real name when the handle line is empty (or
+// blank) or DOOR32_NAME REAL asks for it.
+TEST_F(DropFile, Door32NameIsTheHandleUnlessTheSysopAsksForTheRealName) {
+  const struct {
+    const char* handle;
+    int real;
+    const char* name;
+  } cases[] = {
+      {"Night Owl", 0, "Night Owl"},     {"jq", 0, "jq "},
+      {"", 0, "Jane Q Public"},          {"   ", 0, "Jane Q Public"},
+      {"Night Owl", 1, "Jane Q Public"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.handle) + (c.real ? " REAL" : ""));
+    user_info_reset();
+    settings.door32_real_name = static_cast<uint8_t>(c.real);
+    write_file("DOOR32.SYS",
+               door32("2", "Synchronet BBS", "20", "1", c.handle));
+    ASSERT_EQ(read_dorinfo("DOOR32.SYS", &user_info), 0);
+    EXPECT_STREQ(user_info.user_name, c.name);
+  }
+  settings.door32_real_name = 0;
 }
 
 TEST_F(DropFile, DorinfoIsNotMistakenForDoor32) {
