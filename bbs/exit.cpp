@@ -160,12 +160,13 @@ void door_exit() {
   int moduser_failed = write_moduser(settings.moduser_path);
   if (exit_failed)
     log_error(LOG_FATAL, settings.log_path, "%s", exitinfo_error());
-  // WWIV's user record gets the change only when it is the caller's;
-  // otherwise the sysop reads why and the door ends as usual.
-  if (write_wwiv_time(settings.wwiv_user_path, settings.wwiv_chain_path) != 0)
-    log_note(settings.log_path, "%s", wwiv_time_error());
   if (moduser_failed)
     log_error(LOG_FATAL, settings.log_path, "%s", moduser_error());
+  // WWIV's user record gets the change only when it is the caller's;
+  // otherwise the sysop reads why and the door ends as usual.  (A fatal
+  // ending above has made the change through the fatal path.)
+  if (write_wwiv_time(settings.wwiv_user_path, settings.wwiv_chain_path) != 0)
+    log_note(settings.log_path, "%s", wwiv_time_error());
   // After a hang-up the message had no two seconds: the sysop reads it,
   // and the minutes written back, on the screen the door leaves.
   if (reason != nullptr && reason->slot == CTL_EXIT_CARRIER)
