@@ -1,15 +1,20 @@
 // HoldDraw launcher for Synchronet: runs the door on the caller's terminal
 // and makes the minutes the caller won or lost real.  The door writes the
 // net change of the caller's time to MODUSER.DAT in the node directory;
-// this module applies it: a win goes to the caller's minute bank, a loss
-// is taken from this call's time.  Plain ES5 for Synchronet's JavaScript.
+// this module applies it: a win goes to the caller's minute bank; a loss
+// is taken from the minute bank first (that lasts) and only what the bank
+// cannot pay from this call's time (that ends with the call: Synchronet's
+// logoff counts only real time as used today).  Plain ES5 for
+// Synchronet's JavaScript.
 //
 // Copy this file to Synchronet's mods/ directory and give the external
 // program the command line
 //     ?holddraw.js /srv/bbs/doors/holddraw/HOLDDRAW.CFG
 // ("Native Executable" Yes, "Program Can Modify User Data" No: this module
-// applies the result itself).  A second argument names the door program
-// (default /usr/bin/holddraw).  Paths must not contain spaces.
+// applies the result itself).  A second argument not starting with "--"
+// names the door program (default /usr/bin/holddraw); every word after
+// them goes to the door as it stands (--sysop-tty /dev/pts/3, say).  Paths
+// must not contain spaces.
 
 if (typeof EX_STDIO === "undefined") load("sbbsdefs.js");
 
@@ -45,9 +50,10 @@ function holddraw_read_result(path) {
 }
 
 // Applies a change of minutes to the caller.  A win goes to the minute
-// bank, which Synchronet adds to every call's time left.  A loss moves
-// this call's start back, so the time already used grows by it; time is
-// never given that way, since Synchronet counts a later start only as
+// bank, which Synchronet adds to every call's time left.  A loss is taken
+// from the minute bank as far as it goes; the rest moves this call's start
+// back, so the time already used grows by it (for this call only).  Time
+// is never given that way, since Synchronet counts a later start only as
 // time given back of this call, and adds it to the user's extra time at
 // logoff.
 function holddraw_apply(minutes) {
@@ -57,9 +63,15 @@ function holddraw_apply(minutes) {
     log("HoldDraw: " + who + " won " + minutes +
         " minutes, added to the minute bank");
   } else if (minutes < 0) {
-    bbs.start_time -= 60 * -minutes;
-    log("HoldDraw: " + who + " lost " + -minutes +
-        " minutes, taken from this call's time");
+    var loss = -minutes;
+    var bank = user.security.minutes > 0 ? user.security.minutes : 0;
+    var from_bank = loss < bank ? loss : bank;
+    var from_call = loss - from_bank;
+    if (from_bank > 0) user.security.minutes -= from_bank;
+    if (from_call > 0) bbs.start_time -= 60 * from_call;
+    log("HoldDraw: " + who + " lost " + loss + " minutes: " + from_bank +
+        " taken from the minute bank, " + from_call +
+        " from this call's time");
   } else {
     log("HoldDraw: " + who + " left with no change of time");
   }
@@ -71,7 +83,14 @@ function holddraw_main(args) {
     return 1;
   }
   var config = args[0];
-  var door = args.length > 1 ? args[1] : HOLDDRAW_DOOR;
+  var door = HOLDDRAW_DOOR;
+  var rest = 1;
+  if (args.length > 1 && String(args[1]).substr(0, 2) !== "--") {
+    door = args[1];
+    rest = 2;
+  }
+  var extra = "";
+  for (var i = rest; i < args.length; i++) extra += " " + args[i];
   var node_dir = system.node_dir;
   var moduser = node_dir + "MODUSER.DAT";
   // A result left from an earlier run must not be applied again.
@@ -80,7 +99,7 @@ function holddraw_main(args) {
     return 1;
   }
   var command = door + " " + config + " --stdio --drop-file " + node_dir +
-      "DOOR32.SYS --moduser-file " + moduser;
+      "DOOR32.SYS --moduser-file " + moduser + extra;
   var code = bbs.exec(command, EX_STDIO | EX_NATIVE, holddraw_dir_of(config));
   var minutes = holddraw_read_result(moduser);
   if (minutes === null) {

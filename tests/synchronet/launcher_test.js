@@ -118,22 +118,53 @@ function launch(s, args, keys, bank = 7, sysop = null) {
 const cases = [];
 function test(name, fn) { cases.push({name, fn}); }
 
-test("a loss of 10 minutes is taken from this call's time", () => {
-  const s = scratch(["EXITINFO_FILE " + "EXITINFO.BBS"]);
-  exitRecord(s.doorDir + "EXITINFO.BBS", "12:50");  // 60 left: 10 cut
-  const r = launch(s, [s.config, door], "qyx");
-  assert.strictEqual(r.execs.length, 1);
-  const e = r.execs[0];
-  assert.strictEqual(e.mode, EX_STDIO | EX_NATIVE);
-  assert.strictEqual(e.dir, s.doorDir);
-  assert.strictEqual(e.command,
-                     door + " " + s.config + " --stdio --drop-file " + s.node +
-                         "DOOR32.SYS --moduser-file " + s.node + "MODUSER.DAT");
-  assert.strictEqual(r.bbs.start_time, START - 600);
-  assert.strictEqual(r.user.security.minutes, 7, "the bank is not touched");
-  assert.ok(!fs.existsSync(s.node + "MODUSER.DAT"), "the result is removed");
-  assert.deepStrictEqual(
-      r.logged, ["HoldDraw: Tester lost 10 minutes, taken from this call's time"]);
+// A loss is taken from the minute bank as far as it goes (that lasts), the
+// rest from this call's time (that ends with the call).
+test("a loss of 10 minutes: the bank first, then this call's time", () => {
+  const cases = [
+    {bank: 7, from_bank: 7, from_call: 3},    // larger than the bank
+    {bank: 10, from_bank: 10, from_call: 0},  // equal to it
+    {bank: 25, from_bank: 10, from_call: 0},  // smaller
+    {bank: 0, from_bank: 0, from_call: 10},   // an empty bank
+  ];
+  for (const c of cases) {
+    const s = scratch(["EXITINFO_FILE " + "EXITINFO.BBS"]);
+    exitRecord(s.doorDir + "EXITINFO.BBS", "12:50");  // 60 left: 10 cut
+    const r = launch(s, [s.config, door], "qyx", c.bank);
+    assert.strictEqual(r.execs.length, 1);
+    const e = r.execs[0];
+    assert.strictEqual(e.mode, EX_STDIO | EX_NATIVE);
+    assert.strictEqual(e.dir, s.doorDir);
+    assert.strictEqual(e.command,
+                       door + " " + s.config + " --stdio --drop-file " +
+                           s.node + "DOOR32.SYS --moduser-file " + s.node +
+                           "MODUSER.DAT");
+    assert.strictEqual(r.user.security.minutes, c.bank - c.from_bank,
+                       "bank " + c.bank);
+    assert.strictEqual(r.bbs.start_time, START - 60 * c.from_call,
+                       "bank " + c.bank);
+    assert.ok(!fs.existsSync(s.node + "MODUSER.DAT"), "the result is removed");
+    assert.deepStrictEqual(r.logged, [
+      "HoldDraw: Tester lost 10 minutes: " + c.from_bank +
+      " taken from the minute bank, " + c.from_call + " from this call's time"
+    ]);
+  }
+});
+
+test("every word after the configuration and program goes to the door", () => {
+  const s = scratch(["EXITINFO_FILE NONE"]);
+  const fake = fakeDoor(s, "0\\n\\n\\n\\n\\n\\n\\n\\n0\\n");
+  let r = launch(s, [s.config, fake, "--sysop-tty", "/dev/pts/9"], "");
+  assert.strictEqual(r.execs[0].command,
+                     fake + " " + s.config + " --stdio --drop-file " + s.node +
+                         "DOOR32.SYS --moduser-file " + s.node +
+                         "MODUSER.DAT --sysop-tty /dev/pts/9");
+  // Without a program named, the words right after the configuration.
+  r = launch(s, [s.config, "--deal", "secure", "--no-sysop-console"], "");
+  assert.ok(r.execs[0].command.startsWith("/usr/bin/holddraw " + s.config +
+                                          " --stdio "));
+  assert.ok(r.execs[0].command.endsWith(
+      "MODUSER.DAT --deal secure --no-sysop-console"));
 });
 
 test("a caller who changed nothing keeps the time", () => {
