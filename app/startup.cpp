@@ -119,6 +119,21 @@ static void find_bbs_file(char* path) {
     std::snprintf(path, SETTINGS_PATH_LEN, "%s", found);
 }
 
+// WWIV writes chain.txt beside dorinfo1.def, in the node's temporary
+// directory: with WWIV_USER_FILE set and no --wwiv-chain, the door reads
+// the one there (in any case), which keeps WWIV's short command field free.
+static void find_wwiv_chain() {
+  if (settings.wwiv_user_path[0] == '\0' || settings.wwiv_chain_path[0] != '\0')
+    return;
+  char dir[SETTINGS_PATH_LEN];
+  if (parent_of(settings.dorinfo_path, dir, sizeof dir) != 0) return;
+  char path[SETTINGS_PATH_LEN + 16];
+  std::snprintf(path, sizeof path, "%s/chain.txt", dir);
+  if (std::strlen(path) >= SETTINGS_PATH_LEN) return;
+  std::snprintf(settings.wwiv_chain_path, SETTINGS_PATH_LEN, "%s", path);
+  find_bbs_file(settings.wwiv_chain_path);
+}
+
 // The deal's numbers: the secure source unless DEAL CLASSIC (or --deal
 // classic, which like --deal secure wins over the configuration) asks for
 // the generator seeded from the clock's low 16 bits, as older versions
@@ -172,6 +187,7 @@ void door_main() {
   take_bbs_files();
   read_configuration();
   find_bbs_file(settings.dorinfo_path);
+  find_wwiv_chain();
   if (!settings.no_exitinfo) find_bbs_file(settings.exitinfo_path);
   play_state.wager = (uint16_t)play_state.min_bet;
   play_state.default_wager = (uint16_t)play_state.min_bet;

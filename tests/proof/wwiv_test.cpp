@@ -95,7 +95,8 @@ TEST(Wwiv, AHangUpInTheMiddleOfAHandMovesItToo) {
   proof::TempDir shared;
   DoorRun run(BASE);
   write_node(run, shared);
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG", "--wwiv-chain=chain.txt"}));
+  // No --wwiv-chain: the chain.txt beside the drop file.
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
   ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
   ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT));
   ASSERT_TRUE(run.send_wait("P", proof::HOLD_PROMPT));
