@@ -50,7 +50,7 @@ static void open_sysop_console() {
   int result = sysop_console_open(com_port, reason, sizeof reason);
   // A terminal the sysop named that cannot be used is the sysop's to hear
   // of, even when the caller plays on without it.
-  if (result != 0 && command_line.sysop_tty[0] != '\0' && com_port != 0)
+  if (result >= 2 && command_line.sysop_tty[0] != '\0' && com_port != 0)
     log_note(settings.log_path, "No local screen (--sysop-tty %s): %s.",
              command_line.sysop_tty, reason);
   if (com_port != 0 || result == 0) return;

@@ -138,4 +138,56 @@ TEST(StdioPty, AFatalStartUpLineArrivesWholeAndWithoutPaths) {
             std::string::npos);
 }
 
+// A --sysop-tty that cannot be opened leaves the caller playing, and the
+// sysop's log says why.
+TEST(StdioPty, ANamedSysopTerminalThatCannotBeOpenedIsLogged) {
+  e2e::DoorRun files(e2e::utc_time(2026, 3, 10, 12, 0, 0));
+  files.write_files(e2e::DoorFiles{});
+  PtyHost host;
+  ASSERT_TRUE(host.start(files.dir(), {"HOLDDRAW.CFG", "--stdio", "--sysop-tty",
+                                       "/nonexistent/pts/9"}));
+  ASSERT_TRUE(host.wait_for(e2e::MENU_PROMPT, 0)) << host.output();
+  host.send("q");
+  ASSERT_TRUE(host.wait_for("Really Quit", 0)) << host.output();
+  host.send("y");
+  EXPECT_EQ(host.read_until_the_end(), 1);
+  EXPECT_NE(files.read_file("HOLDDRAW.LOG")
+                .find("No local screen (--sysop-tty /nonexistent/pts/9): "
+                      "/nonexistent/pts/9: No such file or directory."),
+            std::string::npos)
+      << files.read_file("HOLDDRAW.LOG");
+}
+
+// Standard input/output that is /dev/null (a BBS that hands the door its
+// own, with a drop file that names no socket) is no caller: the door ends
+// at once and says so, instead of leaving as if the caller had hung up.
+TEST(StdioPty, DevNullIsNoCallersLine) {
+  e2e::DoorRun files(e2e::utc_time(2026, 3, 10, 12, 0, 0));
+  files.write_files(e2e::DoorFiles{});
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    int err = open((files.dir() + "/stderr.txt").c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err, 2);
+    setsid();
+    if (chdir(files.dir().c_str()) != 0) _exit(99);
+    execl(HOLDDRAW_BINARY, HOLDDRAW_BINARY, "HOLDDRAW.CFG", "--stdio",
+          static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  EXPECT_NE(files.read_file("HOLDDRAW.LOG").find("No Fossil Driver Installed."),
+            std::string::npos);
+  EXPECT_NE(files.stderr_text().find("is /dev/null, not the caller's line"),
+            std::string::npos)
+      << files.stderr_text();
+}
+
 }  // namespace
