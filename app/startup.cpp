@@ -129,8 +129,9 @@ static void find_wwiv_chain() {
   if (parent_of(settings.dorinfo_path, dir, sizeof dir) != 0) return;
   char path[SETTINGS_PATH_LEN + 16];
   std::snprintf(path, sizeof path, "%s/chain.txt", dir);
-  if (std::strlen(path) >= SETTINGS_PATH_LEN) return;
-  std::snprintf(settings.wwiv_chain_path, SETTINGS_PATH_LEN, "%s", path);
+  size_t n = std::strlen(path);
+  if (n >= SETTINGS_PATH_LEN) return;
+  std::memcpy(settings.wwiv_chain_path, path, n + 1);
   find_bbs_file(settings.wwiv_chain_path);
 }
 
