@@ -167,6 +167,18 @@ inline bool play_one_hand_and_quit(e2e::DoorRun& run) {
   return true;
 }
 
+// The first seed (into *seed) from which one Draw Poker hand without holds
+// makes a profit of the sign wanted; an empty session when none does.
+inline PlannedSession session_with(int sign, uint16_t* seed) {
+  for (int k = 0; k < 2000; k++) {
+    *seed = static_cast<uint16_t>(11 + 97 * k);
+    e2e::DeckModel model(*seed, GAME_DRAW_POKER);
+    PlannedSession s = plan_session(model, {0}, 1);
+    if ((sign > 0 && s.profit > 0) || (sign < 0 && s.profit < 0)) return s;
+  }
+  return {};
+}
+
 // Plays a planned session from the session prompt: each hand dealt,
 // held and drawn.  Stops short of the session's Q.  False when the door
 // did not answer as expected.
@@ -177,6 +189,28 @@ inline bool play_hands(e2e::DoorRun& run, const PlannedSession& s) {
     if (!run.send_wait(keys, SESSION_PROMPT, 15000)) return false;
   }
   return true;
+}
+
+// For a won (sign > 0) or a lost session: sets up the node (setup, given
+// the run), starts the door with args, plays the session from the main
+// menu and quits; the door's exit code (-1 when it did not answer as
+// expected), with *s the session played.
+template <typename Setup>
+int play_signed_session(int sign, const std::vector<std::string>& args,
+                        Setup setup, PlannedSession* s,
+                        std::unique_ptr<e2e::DoorRun>* run) {
+  uint16_t seed = 0;
+  *s = session_with(sign, &seed);
+  if (s->holds.empty()) return -1;
+  *run = std::make_unique<e2e::DoorRun>(
+      e2e::time_for_seed(e2e::utc_time(2026, 3, 10, 12, 0, 0), seed));
+  e2e::DoorRun& r = **run;
+  setup(r);
+  if (!r.start(args) || !r.wait_output(MENU_PROMPT, 0) ||
+      !r.send_wait("P", SESSION_PROMPT) || !play_hands(r, *s))
+    return -1;
+  r.send("QxQY");
+  return r.wait_exit();
 }
 
 // Reads a HOLDDRAW.DAT image; false unless it is whole.

@@ -11,7 +11,6 @@
 
 namespace {
 
-using e2e::DeckModel;
 using e2e::DoorRun;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
@@ -61,33 +60,20 @@ void write_node(DoorRun& run, const proof::TempDir& shared,
                                         .c_str()));
 }
 
-proof::PlannedSession session_with(int sign, uint16_t* seed) {
-  for (int k = 0; k < 2000; k++) {
-    *seed = static_cast<uint16_t>(11 + 97 * k);
-    DeckModel model(*seed, GAME_DRAW_POKER);
-    proof::PlannedSession s = proof::plan_session(model, {0}, 1);
-    if ((sign > 0 && s.profit > 0) || (sign < 0 && s.profit < 0)) return s;
-  }
-  return {};
-}
-
 TEST(Wwiv, AWinAndALossMoveTheCallersTimeByTheirSeconds) {
   proof::TempDir shared;
   for (int sign : {1, -1}) {
     SCOPED_TRACE(sign);
-    uint16_t seed = 0;
-    proof::PlannedSession s = session_with(sign, &seed);
-    ASSERT_FALSE(s.holds.empty());
-    DoorRun run(e2e::time_for_seed(BASE, seed));
-    write_node(run, shared);
-    ASSERT_TRUE(run.start({"HOLDDRAW.CFG", "--wwiv-chain", "chain.txt"}));
-    ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
-    ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT));
-    ASSERT_TRUE(proof::play_hands(run, s));
-    run.send("QxQY");
-    EXPECT_EQ(run.wait_exit(), 1);
-    EXPECT_EQ(caller_change(run.read_file("user.lst")), s.profit * 60.0f);
-    EXPECT_FALSE(run.exists("HOLDDRAW.LOG")) << run.read_file("HOLDDRAW.LOG");
+    proof::PlannedSession s;
+    std::unique_ptr<DoorRun> run;
+    auto setup = [&](DoorRun& r) { write_node(r, shared); };
+    EXPECT_EQ(proof::play_signed_session(
+                  sign, {"HOLDDRAW.CFG", "--wwiv-chain", "chain.txt"}, setup,
+                  &s, &run),
+              1);
+    ASSERT_TRUE(run != nullptr);
+    EXPECT_EQ(caller_change(run->read_file("user.lst")), s.profit * 60.0f);
+    EXPECT_FALSE(run->exists("HOLDDRAW.LOG")) << run->read_file("HOLDDRAW.LOG");
   }
 }
 
