@@ -1,9 +1,8 @@
 // The configuration file: the key list, the line reader and the checks
 // that fill the door's settings, the bet bounds, fake play, the deal's
 // random source, the pay tables, the idle limit and the exit record
-// layout.  Every refusal ends the run
-// through the door kit's error log; what the settings mean is up to their
-// users.
+// layout.  Every refusal ends the run through the door kit's error log;
+// what the settings mean is up to their users.
 #include <cstring>
 
 #include "app/app.h"
