@@ -280,6 +280,7 @@ TEST_F(KeysTest, ConfiguredIdleLimitEndsTheCallAfterItsMinutes) {
   EXPECT_EXIT(
       {
         platform_set_exit_hook(report_exit);
+        if (chdir(dir) != 0) abort();  // where a log would be written
         std::snprintf(settings.config_path, SETTINGS_PATH_LEN, "%s",
                       config.c_str());
         read_configuration();

@@ -269,3 +269,27 @@ TEST(OddsCli, ConfigAnalysesTheTablesTheDoorPlaysBy) {
     std::remove(f.c_str());
   rmdir(dir.c_str());
 }
+
+// A file analysed with --paytable that the door would refuse under a
+// pay-table key is analysed, with a note saying why the door would not
+// take it.
+TEST(OddsCli, PaytableNotesWhatTheDoorWouldRefuse) {
+  std::string dir = scratch_dir();
+  ASSERT_FALSE(dir.empty());
+  std::string table = dir + "/t.txt";
+  write_text(table,
+             "game draw\nROYAL_FLUSH 800\n# no such hand\n"
+             "FIVE_OF_A_KIND 100\n");
+  MainRun run = run_odds({"--paytable", table});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("Draw Poker, pay table " + table), std::string::npos);
+  EXPECT_EQ(run.err, "holddraw-odds: note: the door would refuse " + table +
+                         " for Draw Poker: line 4: FIVE_OF_A_KIND is never "
+                         "made in Draw Poker\n");
+  write_text(table, "game draw\nROYAL_FLUSH 800\n");
+  run = run_odds({"--paytable", table});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  std::remove(table.c_str());
+  rmdir(dir.c_str());
+}
