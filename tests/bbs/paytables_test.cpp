@@ -14,13 +14,13 @@
 #include "door/door.h"
 #include "poker/poker.h"
 
+namespace {
+
 using bbs_test::ChildResult;
 using bbs_test::last_log_message;
 using bbs_test::run_child;
 using bbs_test::ScratchDir;
 using bbs_test::write_file;
-
-namespace {
 
 const std::string BASE =
     "DORINFO_FILE DORINFO1.DEF\r\n"

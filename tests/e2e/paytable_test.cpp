@@ -15,11 +15,6 @@ namespace {
 using e2e::DeckModel;
 using e2e::DoorFiles;
 using e2e::DoorRun;
-using e2e::DOUBLE_QUESTION;
-using e2e::HOLD_PROMPT;
-using e2e::MENU_PROMPT;
-using e2e::PlayedHand;
-using e2e::SESSION_PROMPT;
 using e2e::strip;
 
 const int64_t BASE = e2e::utc_time(2026, 5, 4, 18, 30, 0);
@@ -100,27 +95,29 @@ TEST(HousePayTables, EachGameStyleIsPaidAndShownByItsConfiguredTable) {
     DoorRun run(e2e::time_for_seed(BASE, c.seed));
     run.write_files(house_files());
     write_house_tables(run);
-    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}) && run.wait_output(MENU_PROMPT, 0))
+    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}) &&
+                run.wait_output(e2e::MENU_PROMPT, 0))
         << run.stderr_text() << run.read_file("HOLDDRAW.LOG");
     ASSERT_TRUE(run.send_wait(std::string(1, static_cast<char>('1' + game)),
-                              MENU_PROMPT));
-    ASSERT_TRUE(run.send_wait("p", SESSION_PROMPT));
+                              e2e::MENU_PROMPT));
+    ASSERT_TRUE(run.send_wait("p", e2e::SESSION_PROMPT));
 
     DeckModel model(c.seed, game);
-    PlayedHand h = model.play(c.held);
+    e2e::PlayedHand h = model.play(c.held);
     const int wager = 2;
     int win = HOUSE[game].pays[h.final_rank] * wager;
-    ASSERT_TRUE(run.send_wait("p", HOLD_PROMPT));
+    ASSERT_TRUE(run.send_wait("p", e2e::HOLD_PROMPT));
     EXPECT_EQ(e2e::screen_hand(run.screen()), e2e::hand_text(h.dealt));
     for (char k : e2e::hold_keys(c.held))
-      ASSERT_TRUE(run.send_wait(std::string(1, k), HOLD_PROMPT));
+      ASSERT_TRUE(run.send_wait(std::string(1, k), e2e::HOLD_PROMPT));
     bool asked = game == GAME_DOUBLE_UP;
-    ASSERT_TRUE(run.send_wait("d", asked ? DOUBLE_QUESTION : SESSION_PROMPT))
+    ASSERT_TRUE(
+        run.send_wait("d", asked ? e2e::DOUBLE_QUESTION : e2e::SESSION_PROMPT))
         << run.screen().dump();
     EXPECT_EQ(e2e::screen_hand(run.screen()), e2e::hand_text(h.final));
     EXPECT_EQ(strip(run.screen().trimmed(17)), hand_names[h.final_rank]);
     if (asked) {
-      ASSERT_TRUE(run.send_wait("n", SESSION_PROMPT));
+      ASSERT_TRUE(run.send_wait("n", e2e::SESSION_PROMPT));
     }
     EXPECT_EQ(strip(run.screen().trimmed(19)),
               "Player's Winnings, " + std::to_string(win));
@@ -145,9 +142,9 @@ TEST(HousePayTables, EachGameStyleIsPaidAndShownByItsConfiguredTable) {
     EXPECT_EQ(shown, want) << run.screen().dump();
     EXPECT_EQ(strip(run.screen().trimmed(8 + static_cast<int>(want.size()))),
               "");
-    ASSERT_TRUE(run.send_wait("x", SESSION_PROMPT));
+    ASSERT_TRUE(run.send_wait("x", e2e::SESSION_PROMPT));
     ASSERT_TRUE(run.send_wait("q", "Press A"));
-    ASSERT_TRUE(run.send_wait("x", MENU_PROMPT));
+    ASSERT_TRUE(run.send_wait("x", e2e::MENU_PROMPT));
     run.send("qy");
     EXPECT_EQ(run.wait_exit(), 1);
     std::string rec = run.read_file("EXITINFO.BBS");
@@ -192,7 +189,7 @@ TEST(HousePayTables, ABadTableEndsTheRunBeforeAnyScreen) {
         << run.read_file("HOLDDRAW.LOG");
     // Nothing reached the caller, and the exit record is as the BBS wrote
     // it.
-    EXPECT_EQ(run.output().find(MENU_PROMPT), std::string::npos);
+    EXPECT_EQ(run.output().find(e2e::MENU_PROMPT), std::string::npos);
     EXPECT_EQ(run.output().find("\x1b["), std::string::npos);
   }
 }
