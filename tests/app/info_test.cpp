@@ -177,6 +177,15 @@ TEST_F(InfoTest, PayLinesFollowTheHousePayTable) {
         "With four wild cards in the deck a hand must be straight or better "
         "to"},
        {"three of a kind or", "made without a wild two"}},
+      {"the longest sentences: no pair of either kind pays anywhere",
+       {{GAME_DRAW_POKER, {0, 0, 0, 3, 4, 5, 6, 25, 50, 0, 0, 0, 800}},
+        {GAME_DOUBLE_UP, {0, 0, 0, 3, 4, 5, 6, 25, 50, 0, 0, 0, 800}},
+        {GAME_WILD_POKER, {0, 0, 0, 2, 3, 5, 6, 25, 50, 100, 0, 0, 500}}},
+       {"It is not a winning hand in Draw Poker, Double Up, Wild Poker and "
+        "Deuces\nWild.",
+        "In Draw Poker, Double Up, Wild Poker and Deuces Wild no single pair\n"
+        "pays."},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,10 +194,18 @@ TEST_F(InfoTest, PayLinesFollowTheHousePayTable) {
       set_house_pays(static_cast<uint16_t>(game), row.data());
     keys("YYYYYYYYk");
     show_instructions();
+    std::string out = sent();
     std::string text;
-    for (const ShownLine& line : shown_lines(sent())) {
-      EXPECT_LE(line.text.size(), 76u) << line.text;
-      text += line.text + "\n";
+    for (size_t at = out.find(CLS); at != std::string::npos;) {
+      size_t next = out.find(CLS, at + 1);
+      std::vector<ShownLine> page = shown_lines(out.substr(
+          at, next == std::string::npos ? std::string::npos : next - at));
+      EXPECT_LE(page.size(), 21u);  // every page still fits the screen
+      for (const ShownLine& line : page) {
+        EXPECT_LE(line.text.size(), 76u) << line.text;
+        text += line.text + "\n";
+      }
+      at = next;
     }
     for (const std::string& s : c.said)
       EXPECT_NE(text.find(s), std::string::npos) << s << " not in\n" << text;
