@@ -1,19 +1,33 @@
-// The instruction pages and the About screen: text only, read a page at a
-// time with a "More" question between pages, changing no state.  The main
+// The instruction pages and the About screen: text, and sentences on what
+// the door's pay tables pay, read a page at a time with a "More" question
+// between pages, changing no state.  The main
 // menu that calls them redraws itself afterwards.
 #include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/screens.h"
 #include "door/door.h"
+#include "poker/poker.h"
 
 namespace {
 
 enum { SECTION_LINES = 6, PAGE_SECTIONS = 3, INSTRUCTION_PAGES = 9 };
 
+// What a section says of the pay tables, made from the table the door
+// pays by when the page is drawn.
+enum PayNote : uint8_t {
+  NOTE_NONE,
+  NOTE_ROYAL,         // the Deuces Wild royal flush with and without a two
+  NOTE_TWO_PAIR,      // the games where two pair does not pay
+  NOTE_SINGLE_PAIR,   // the games where no single pair pays
+  NOTE_DEUCES_LEAST,  // the least hand that pays in Deuces Wild
+};
+
 struct Section {
   const char* title;
   const char* lines[SECTION_LINES];  // each at most 76 characters
+  PayNote note = NOTE_NONE;
 };
 
 struct Page {
@@ -39,9 +53,8 @@ const Page pages[INSTRUCTION_PAGES - 1] = {
         "cards you then hold make a winning hand, it is paid at once."}}}},
     {"Hands of Poker",
      {{"Royal Flush",
-       {"The 10, Jack, Queen, King and Ace of one suit, the best hand of all.",
-        "Deuces Wild pays a royal flush made without a wild two far better",
-        "than one that needs a wild two to complete it."}},
+       {"The 10, Jack, Queen, King and Ace of one suit, the best hand of all."},
+       NOTE_ROYAL},
       {"Four Deuces",
        {"Deuces Wild only: all four twos in one hand, whatever the fifth "
         "card."}},
@@ -69,11 +82,11 @@ const Page pages[INSTRUCTION_PAGES - 1] = {
        {"Three cards of one value, such as three sevens."}}}},
     {nullptr,
      {{"Two Pair",
-       {"Two pairs of different values, such as two jacks and two fives. It",
-        "is not a winning hand in Deuces Wild."}},
+       {"Two pairs of different values, such as two jacks and two fives."},
+       NOTE_TWO_PAIR},
       {"Jacks or Better",
-       {"A pair of jacks, queens, kings or aces. A lower pair does not pay,",
-        "and in Deuces Wild and Wild Poker no single pair pays at all."}},
+       {"A pair of jacks, queens, kings or aces. A lower pair does not pay."},
+       NOTE_SINGLE_PAIR},
       {"Multiple Winners",
        {"A hand that fits several of these categories is paid by the one",
         "with the highest payout: a straight flush is never paid as a "
@@ -95,8 +108,8 @@ const Page pages[INSTRUCTION_PAGES - 1] = {
         "hand it can make is worked out for you automatically."}},
       {"Deuces Wild Poker",
        {"The four twos stand for any card you need, and the best winning",
-        "hand they can make is worked out for you. With four wild cards in",
-        "the deck a hand must be three of a kind or better to pay."}}}},
+        "hand they can make is worked out for you."},
+       NOTE_DEUCES_LEAST}}},
     {nullptr,
      {{"Summary",
        {"At the end of a session its profit, or loss, in minutes is shown.",
@@ -104,6 +117,92 @@ const Page pages[INSTRUCTION_PAGES - 1] = {
         "high score table. You may then play another session, perhaps in",
         "another style, which starts again at a profit of 0."}}}},
 };
+
+// The game styles in which the category pays nothing, as "A", "A and B"
+// or "A, B and C"; empty when it pays in every one.
+void games_not_paying(int rank, char* out, size_t len) {
+  int games[GAME_TYPES];
+  int n = 0;
+  for (int g = 0; g < GAME_TYPES; g++)
+    if (pay_multiplier(static_cast<uint16_t>(g), static_cast<uint8_t>(rank)) ==
+        0)
+      games[n++] = g;
+  out[0] = '\0';
+  size_t used = 0;
+  for (int i = 0; i < n && used < len; i++) {
+    const char* gap = i == 0 ? "" : i == n - 1 ? " and " : ", ";
+    used += static_cast<size_t>(std::snprintf(out + used, len - used, "%s%s",
+                                              gap, game_type_names[games[i]]));
+  }
+}
+
+// The section's sentence on the pay tables (empty for none).
+void pay_note_text(PayNote note, char* out, size_t len) {
+  out[0] = '\0';
+  char games[80];
+  const uint16_t deuces = GAME_DEUCES_WILD;
+  switch (note) {
+    case NOTE_NONE:
+      return;
+    case NOTE_ROYAL: {
+      int natural = pay_multiplier(deuces, HAND_ROYAL_FLUSH);
+      int wild = pay_multiplier(deuces, HAND_ROYAL_FLUSH_WITH_WILD);
+      if (natural == wild)
+        std::snprintf(out, len,
+                      "In Deuces Wild it pays %d times the wager with or "
+                      "without a wild two.",
+                      natural);
+      else
+        std::snprintf(out, len,
+                      "In Deuces Wild it pays %d times the wager made without "
+                      "a wild two, and %d times when it needs a wild two to "
+                      "complete it.",
+                      natural, wild);
+      return;
+    }
+    case NOTE_TWO_PAIR:
+      games_not_paying(HAND_TWO_PAIR, games, sizeof games);
+      if (games[0])
+        std::snprintf(out, len, "It is not a winning hand in %s.", games);
+      return;
+    case NOTE_SINGLE_PAIR:
+      games_not_paying(HAND_JACKS_OR_BETTER, games, sizeof games);
+      if (games[0])
+        std::snprintf(out, len, "In %s no single pair pays.", games);
+      return;
+    case NOTE_DEUCES_LEAST:
+      for (int r = HAND_JACKS_OR_BETTER; r < HAND_RANKS; r++) {
+        if (pay_multiplier(deuces, static_cast<uint8_t>(r)) == 0) continue;
+        char name[sizeof hand_names[0]];
+        std::snprintf(name, sizeof name, "%s", hand_names[r]);
+        for (char* c = name; *c; c++)
+          if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+        std::snprintf(out, len,
+                      "With four wild cards in the deck a hand must be %s or "
+                      "better to pay.",
+                      name);
+        return;
+      }
+      return;
+  }
+}
+
+// Prints text in lines of at most 72 characters, broken at spaces.
+void print_wrapped(const char* text) {
+  enum { WIDTH = 72 };
+  while (*text) {
+    size_t len = std::strlen(text);
+    size_t cut = len;
+    if (len > WIDTH) {
+      cut = WIDTH;
+      while (cut > 0 && text[cut] != ' ') cut--;
+      if (cut == 0) cut = WIDTH;
+    }
+    door_printf("%.*s\n\r", static_cast<int>(cut), text);
+    text += cut;
+    while (*text == ' ') text++;
+  }
+}
 
 void draw_page(const Page& page) {
   door_cls();
@@ -121,6 +220,9 @@ void draw_page(const Page& page) {
     door_color(36);
     for (int l = 0; l < SECTION_LINES && section.lines[l]; l++)
       door_printf("%s\n\r", section.lines[l]);
+    char note[240];
+    pay_note_text(section.note, note, sizeof note);
+    print_wrapped(note);
   }
 }
 

@@ -150,7 +150,8 @@ void show_odds(int game) {
       "  Minutes Bet                   1        2        3        4        "
       "5\n\r\n\r");
   for (int r = HAND_ROYAL_FLUSH; r >= HAND_JACKS_OR_BETTER; r--) {
-    int p = pay_table[game][r];
+    int p =
+        pay_multiplier(static_cast<uint16_t>(game), static_cast<uint8_t>(r));
     if (p == 0) continue;
     door_color(32);
     door_printf("  %-25s", hand_names[r]);

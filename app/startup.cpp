@@ -182,7 +182,7 @@ void door_main() {
   door_ctl(255, CTL_LOCAL_INPUT);
   door_ctl(255, CTL_REMOTE_OUTPUT);
   door_ctl(255, CTL_REMOTE_INPUT);
-  door_ctl(10, CTL_IDLE_LIMIT);
+  door_ctl(IDLE_LIMIT_DEFAULT, CTL_IDLE_LIMIT);  // until configured
 
   take_config_path();
   take_bbs_files();

@@ -11,6 +11,10 @@
 
 // Every configured path or file name holds up to 255 characters.
 enum { SETTINGS_PATH_LEN = 256 };
+// One pay-table key per game style; the longest pay-table file read.
+enum { PAY_TABLE_GAMES = 4, PAY_FILE_MAX = 65536 };
+// The idle limit's default and range, in minutes.
+enum { IDLE_LIMIT_DEFAULT = 10, IDLE_LIMIT_MIN = 1, IDLE_LIMIT_MAX = 60 };
 
 /* shared.cpp: opening the files shared with the BBS and other nodes */
 
@@ -64,6 +68,10 @@ struct DoorSettings {
   char wwiv_user_path[SETTINGS_PATH_LEN];   // WWIV_USER_FILE, empty for none
   char wwiv_chain_path[SETTINGS_PATH_LEN];  // --wwiv-chain, empty for none
   uint8_t door32_real_name;  // DOOR32_NAME REAL: line 6, not the handle
+  // PAY_TABLE_DRAW, _DOUBLE, _WILD and _DEUCES by game type: the file each
+  // game's pay row came from, empty for the built-in row.
+  char pay_table_path[PAY_TABLE_GAMES][SETTINGS_PATH_LEN];
+  int16_t idle_limit;  // IDLE_LIMIT: minutes without a key, 1 to 60
 };
 
 // The one settings record of the run: the defaults above until
@@ -108,6 +116,28 @@ void read_configuration();
 // with read_configuration's checks; the other keys are neither required
 // nor checked.  On an error it ends the program through log_error.
 void read_records_configuration();
+// For the odds tool: reads settings.config_path and applies the bet
+// bounds and the pay-table keys with read_configuration's checks, filling
+// house_pays and settings.pay_table_path; the other keys are neither
+// required nor checked.  On an error it ends the program through
+// log_error.
+void read_pay_configuration();
+// The configuration key that names game type g's pay-table file.
+const char* pay_table_key(int game_type);
+
+/* paytables.cpp: the pay-table files the configuration names */
+
+// Reads and parses the pay-table file at path (struct PayFile and
+// PayFileError are the poker code's).  Returns 0, or 1 with the line (0
+// when the file as a whole is refused) and the reason in err.
+struct PayFile;
+struct PayFileError;
+int read_pay_file(const char* path, PayFile* out, PayFileError* err);
+// Reads the file, checks it for the game type at wagers up to max_bet and
+// makes it that game's row of house_pays.  Returns 0, or 1 as above (the
+// house's row unchanged).
+int load_pay_table(uint16_t game_type, const char* path, int max_bet,
+                   PayFileError* err);
 
 /* dropfile.cpp: the caller described by the BBS */
 

@@ -1,14 +1,15 @@
 // The configuration file: the key list, the line reader and the checks
 // that fill the door's settings, the bet bounds, fake play, the deal's
-// random source and the exit record layout.  Every refusal ends the run
-// through the door kit's error log; what the settings mean is up to their
-// users.
+// random source, the pay tables, the idle limit and the exit record
+// layout.  Every refusal ends the run through the door kit's error log;
+// what the settings mean is up to their users.
 #include <cstring>
 
 #include "app/app.h"
 #include "bbs/bbs.h"
 #include "door/door.h"
 #include "platform/platform.h"
+#include "poker/poker.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ const DoorSettings default_settings = {
     "",
     "",
     0,
+    {},
+    IDLE_LIMIT_DEFAULT,
 };
 
 }  // namespace
@@ -61,6 +64,11 @@ enum ConfigKey {
   KEY_DEAL,
   KEY_WWIV_USER_FILE,
   KEY_DOOR32_NAME,
+  KEY_PAY_TABLE_DRAW,  // then _DOUBLE, _WILD, _DEUCES in game type order
+  KEY_PAY_TABLE_DOUBLE,
+  KEY_PAY_TABLE_WILD,
+  KEY_PAY_TABLE_DEUCES,
+  KEY_IDLE_LIMIT,
   KEY_COUNT
 };
 
@@ -78,7 +86,11 @@ const KeySpec key_table[KEY_COUNT] = {
     {"FAKE_PLAY", CFG_STRING},       {"MODUSER_FILE", CFG_STRING},
     {"HTML_SCORE_FILE", CFG_STRING}, {"DEAL", CFG_STRING},
     {"WWIV_USER_FILE", CFG_STRING},  {"DOOR32_NAME", CFG_STRING},
+    {"PAY_TABLE_DRAW", CFG_STRING},  {"PAY_TABLE_DOUBLE", CFG_STRING},
+    {"PAY_TABLE_WILD", CFG_STRING},  {"PAY_TABLE_DEUCES", CFG_STRING},
+    {"IDLE_LIMIT", CFG_STRING},
 };
+static_assert(KEY_PAY_TABLE_DEUCES - KEY_PAY_TABLE_DRAW + 1 == PAY_TABLE_GAMES);
 
 // The list's store: allocated once, lives to the end of the run.
 constexpr int CONFIG_STORE = KEY_COUNT + 1;
@@ -223,6 +235,7 @@ void end_with_slash(char* path) {
 
 void settings_reset() {
   settings = default_settings;
+  house_pays_reset();
   entries_used = 0;
   elements_used = 0;
 }
@@ -283,6 +296,60 @@ void read_keys(ConfigEntry* entry[KEY_COUNT]) {
               settings.config_path, share_failure_reason());
 }
 
+// MINIMUM_BET and MAXIMUM_BET: a bound out of 1 to 100, or a minimum over
+// the maximum, gives the defaults 1 and 10.
+void apply_bet_keys(ConfigEntry* const entry[KEY_COUNT]) {
+  play_state.min_bet = static_cast<int16_t>(entry[KEY_MINIMUM_BET]->number);
+  play_state.max_bet = static_cast<int16_t>(entry[KEY_MAXIMUM_BET]->number);
+  if (play_state.min_bet < 1 || play_state.min_bet > 100)
+    play_state.min_bet = 1;
+  if (play_state.max_bet < 1 || play_state.max_bet > 100)
+    play_state.max_bet = 10;
+  if (play_state.min_bet > play_state.max_bet) {
+    play_state.min_bet = 1;
+    play_state.max_bet = 10;
+  }
+}
+
+// The pay-table keys, after the bet bounds (a row must be payable at the
+// highest wager): each file named is read, checked and made its game's
+// row; a refusal names the key, the file and the line.
+void apply_pay_table_keys(ConfigEntry* const entry[KEY_COUNT]) {
+  house_pays_reset();
+  for (int g = 0; g < PAY_TABLE_GAMES; ++g) {
+    const ConfigEntry* key = entry[KEY_PAY_TABLE_DRAW + g];
+    const char* path = string_value(key, 0);
+    settings.pay_table_path[g][0] = '\0';
+    if (!*path) continue;
+    PayFileError err;
+    if (load_pay_table(static_cast<uint16_t>(g), path, play_state.max_bet,
+                       &err)) {
+      if (err.line > 0)
+        log_error(LOG_FATAL, settings.log_path,
+                  "Configuration Error, %s %s line %d: %s", key->name, path,
+                  err.line, err.reason);
+      log_error(LOG_FATAL, settings.log_path, "Configuration Error, %s %s %s",
+                key->name, path, err.reason);
+    }
+    copy_setting(settings.pay_table_path[g], path);
+  }
+}
+
+// IDLE_LIMIT: whole minutes from 1 to 60; absent, the default 10.
+void apply_idle_key(const ConfigEntry* entry) {
+  const char* text = entry->text;
+  settings.idle_limit = IDLE_LIMIT_DEFAULT;
+  if (!*text) return;
+  int value = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9' && value <= IDLE_LIMIT_MAX; ++p)
+    value = value * 10 + (*p - '0');
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p || value < IDLE_LIMIT_MIN || value > IDLE_LIMIT_MAX)
+    config_fatal("IDLE_LIMIT must be 1 to 60 minutes");
+  settings.idle_limit = static_cast<int16_t>(value);
+}
+
 // DOOR_PATH and the score bulletins: all a program that works only on the
 // records needs.
 void apply_records_keys(ConfigEntry* const entry[KEY_COUNT]) {
@@ -320,19 +387,9 @@ void read_configuration() {
   const char* bank_type = entry[KEY_BANK_TYPE]->text;
   copy_setting(settings.bank_path, string_value(entry[KEY_BANK_PATH], 1));
 
-  play_state.min_bet = static_cast<int16_t>(entry[KEY_MINIMUM_BET]->number);
-  play_state.max_bet = static_cast<int16_t>(entry[KEY_MAXIMUM_BET]->number);
+  apply_bet_keys(entry);
   const char* fake_play = entry[KEY_FAKE_PLAY]->text;
   take_path(settings.moduser_path, entry[KEY_MODUSER_FILE], nullptr);
-
-  if (play_state.min_bet < 1 || play_state.min_bet > 100)
-    play_state.min_bet = 1;
-  if (play_state.max_bet < 1 || play_state.max_bet > 100)
-    play_state.max_bet = 10;
-  if (play_state.min_bet > play_state.max_bet) {
-    play_state.min_bet = 1;
-    play_state.max_bet = 10;
-  }
 
   if (version == 1)
     door_ctl(171, CTL_BBS_TYPE);
@@ -356,6 +413,9 @@ void read_configuration() {
   // DOOR32.SYS names the caller by the handle unless the sysop asks for
   // the real name.
   settings.door32_real_name = same_word(entry[KEY_DOOR32_NAME]->text, "REAL");
+  apply_pay_table_keys(entry);
+  apply_idle_key(entry[KEY_IDLE_LIMIT]);
+  door_ctl(settings.idle_limit, CTL_IDLE_LIMIT);
 
   end_with_slash(settings.door_path);
   end_with_slash(settings.bank_path);
@@ -366,4 +426,16 @@ void read_records_configuration() {
   read_keys(entry);
   apply_records_keys(entry);
   end_with_slash(settings.door_path);
+}
+
+void read_pay_configuration() {
+  ConfigEntry* entry[KEY_COUNT];
+  read_keys(entry);
+  apply_bet_keys(entry);
+  apply_pay_table_keys(entry);
+}
+
+const char* pay_table_key(int game_type) {
+  if (game_type < 0 || game_type >= PAY_TABLE_GAMES) return nullptr;
+  return key_table[KEY_PAY_TABLE_DRAW + game_type].name;
 }

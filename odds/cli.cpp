@@ -1,10 +1,13 @@
 // The odds analyzer's command line: which game styles to analyse, another
-// pay table, the holds of one hand, a simulation with the door's shuffle and
-// the number of threads.  The work is done by the rest of odds/; the entry
-// in main.cpp only ends the process with the code returned here.
+// pay table or the tables a door configuration plays by, the holds of one
+// hand, a simulation with the door's shuffle and the number of threads.  The
+// work is done by the rest of odds/; the entry in main.cpp only ends the
+// process with the code returned here.
 #include <cstdlib>
 #include <cstring>
 
+#include "bbs/bbs.h"
+#include "door/door.h"
 #include "odds/odds.h"
 #include "platform/platform.h"
 
@@ -13,6 +16,7 @@ namespace {
 struct OddsOptions {
   int game_type = -1;  // -1: all four
   const char* paytable = nullptr;
+  const char* config = nullptr;
   char hand[128] = "";
   int hand_given = 0;
   uint64_t simulate = 0;
@@ -49,13 +53,17 @@ int parse_options(int argc, char** argv, OddsOptions* o, FILE* out, FILE* err) {
       odds_usage(out);
       return 0;
     } else if (!std::strcmp(a, "--game")) {
-      if (!next || (o->game_type = odds_parse_game(next)) < 0)
+      if (!next || (o->game_type = pay_game_word(next)) < 0)
         return bad_usage(err, "--game needs draw, double, wild or deuces",
                          next);
       ++i;
     } else if (!std::strcmp(a, "--paytable")) {
       if (!next) return bad_usage(err, "--paytable needs a file", nullptr);
       o->paytable = next;
+      ++i;
+    } else if (!std::strcmp(a, "--config")) {
+      if (!next) return bad_usage(err, "--config needs a file", nullptr);
+      o->config = next;
       ++i;
     } else if (!std::strcmp(a, "--hand")) {
       // The cards may be one argument or several.
@@ -160,6 +168,52 @@ int analyse_game(FILE* out, FILE* err, const OddsOptions& o, uint16_t game_type,
   return 0;
 }
 
+// Where the configuration's refusals go: the door's configuration code
+// ends through log_error, which here is a message and exit code 1, with
+// no log written.
+FILE* config_errors = nullptr;
+void fail_config(const char* message) {
+  std::fprintf(config_errors ? config_errors : stderr,
+               "holddraw-odds: %s: %s\n", settings.config_path, message);
+  std::fflush(stdout);
+  platform_exit(1);
+}
+
+// Reads the configuration's bet bounds and pay tables into house_pays and
+// prints which table each game style plays by.  Returns 0, or 2 for a
+// name too long; a refused file ends the program.
+int read_config_tables(FILE* out, FILE* err, const char* config) {
+  if (std::strlen(config) >= sizeof settings.config_path)
+    return bad_usage(err, "--config: the file name is too long", nullptr);
+  config_errors = err;
+  log_error_set_hook(fail_config);
+  settings_reset();
+  std::snprintf(settings.config_path, sizeof settings.config_path, "%s",
+                config);
+  read_pay_configuration();
+  log_error_set_hook(nullptr);
+  std::fprintf(out, "The pay tables of configuration %s:\n", config);
+  for (int g = 0; g < GAME_TYPES; ++g) {
+    if (settings.pay_table_path[g][0])
+      std::fprintf(out, "  %-12s %s (%s)\n", game_type_names[g],
+                   settings.pay_table_path[g], pay_table_key(g));
+    else
+      std::fprintf(out, "  %-12s the door's built-in table (no %s)\n",
+                   game_type_names[g], pay_table_key(g));
+  }
+  std::fprintf(out, "\n");
+  return 0;
+}
+
+// The name an analysis gives the table of game g under --config.
+void config_table_name(int g, char* out, size_t len) {
+  if (settings.pay_table_path[g][0])
+    std::snprintf(out, len, "pay table %s (%s)", settings.pay_table_path[g],
+                  pay_table_key(g));
+  else
+    std::snprintf(out, len, "the door's pay table");
+}
+
 }  // namespace
 
 void odds_usage(FILE* to) {
@@ -173,6 +227,10 @@ void odds_usage(FILE* to) {
       "  --game G        only game style G: draw, double, wild or deuces\n"
       "                  (or 0 to 3); all four when not given\n"
       "  --paytable FILE analyse the pay table in FILE instead of the door's\n"
+      "  --config CONFIG analyse the tables the door plays by under the\n"
+      "                  configuration file CONFIG: each PAY_TABLE_ key's\n"
+      "                  file, checked as the door checks it, or the built-in\n"
+      "                  table where no key is set\n"
       "  --hand CARDS    the expected win of each of the 32 holds of five\n"
       "                  cards, best first (the game from --game, Draw Poker\n"
       "                  when not given); e.g. --hand AH KH QH JH 9C\n"
@@ -208,6 +266,10 @@ void odds_usage(FILE* to) {
       "  TWO_PAIR 2\n"
       "  JACKS_OR_BETTER 1\n"
       "\n"
+      "To change what the door pays: analyse a file with --paytable, name it\n"
+      "in the door's configuration (PAY_TABLE_DRAW, PAY_TABLE_DOUBLE,\n"
+      "PAY_TABLE_WILD or PAY_TABLE_DEUCES) and check it with --config.\n"
+      "\n"
       "Exit codes: 0 done, 1 a file could not be used, 2 a bad command "
       "line.\n");
 }
@@ -218,14 +280,25 @@ int odds_main(int argc, char** argv, FILE* out, FILE* err) {
   if (code >= 0) return code;
   if (o.hand_given && o.simulate)
     return bad_usage(err, "--hand and --simulate do not go together", nullptr);
+  if (o.config && o.paytable)
+    return bad_usage(err, "--config and --paytable do not go together",
+                     nullptr);
+  if (o.config) {
+    code = read_config_tables(out, err, o.config);
+    if (code) return code;
+  }
 
   int32_t file_pays[HAND_RANKS];
   char table_name[300] = "the door's pay table";
   if (o.paytable) {
-    OddsPayFile file;
-    char reason[400];
-    if (odds_read_paytable(o.paytable, &file, reason, sizeof reason)) {
-      std::fprintf(err, "holddraw-odds: %s\n", reason);
+    PayFile file;
+    PayFileError bad;
+    if (read_pay_file(o.paytable, &file, &bad)) {
+      if (bad.line > 0)
+        std::fprintf(err, "holddraw-odds: %s: line %d: %s\n", o.paytable,
+                     bad.line, bad.reason);
+      else
+        std::fprintf(err, "holddraw-odds: %s %s\n", o.paytable, bad.reason);
       return 1;
     }
     if (file.game_type >= 0 && o.game_type >= 0 &&
@@ -240,6 +313,14 @@ int odds_main(int argc, char** argv, FILE* out, FILE* err) {
                        o.paytable);
     for (int c = 0; c < HAND_RANKS; ++c) file_pays[c] = file.pays[c];
     std::snprintf(table_name, sizeof table_name, "pay table %s", o.paytable);
+    // What the door would say of the same file under a PAY_TABLE_ key, at
+    // the highest MAXIMUM_BET.
+    if (check_pay_file(&file, static_cast<uint16_t>(o.game_type), 100, &bad))
+      std::fprintf(err,
+                   "holddraw-odds: note: the door would refuse %s for %s: "
+                   "line %d: %s\n",
+                   o.paytable, game_type_names[o.game_type], bad.line,
+                   bad.reason);
   }
 
   if (o.hand_given) {
@@ -274,6 +355,7 @@ int odds_main(int argc, char** argv, FILE* out, FILE* err) {
       std::memcpy(pays, file_pays, sizeof pays);
     else
       odds_door_pays(static_cast<uint16_t>(g), pays);
+    if (o.config) config_table_name(g, table_name, sizeof table_name);
     if (analyse_game(out, err, o, static_cast<uint16_t>(g), pays, table_name,
                      &analysis))
       return 1;

@@ -263,7 +263,8 @@ int odds_analyze(const OddsTables* tables,
 // hands alike), as odds_deal_classes makes them.  threads >= 1.
 void odds_classes_for(const OddsTables* tables, std::vector<DealClass>* out,
                       int threads = 1);
-// The game type's own pay row from the door's pay_table.
+// The game type's pay row as the door pays it (house_pays: the built-in
+// row, or the configuration's once read_pay_configuration has run).
 void odds_door_pays(uint16_t game_type, int32_t pays[HAND_RANKS]);
 
 /* double_up.cpp: one double-or-nothing attempt as the door plays it */
@@ -281,25 +282,6 @@ struct DoubleUpOdds {
 void odds_double_up(const uint8_t* removed, int removed_count,
                     DoubleUpOdds* out);
 
-/* paytable.cpp: the plain text pay-table file */
-
-struct OddsPayFile {
-  int32_t pays[HAND_RANKS];
-  int game_type;  // -1 when the file names none
-};
-// Parses the text of a pay-table file.  Returns 0, or 1 with the reason
-// (line number and what is wrong) in reason[].
-int odds_parse_paytable(const char* text, OddsPayFile* out, char* reason,
-                        size_t reason_len);
-// Reads and parses the file at path.  Returns 0 or 1 as above.
-int odds_read_paytable(const char* path, OddsPayFile* out, char* reason,
-                       size_t reason_len);
-// The file's name of a category ("ROYAL_FLUSH"), or null.
-const char* odds_rank_key(int rank);
-// A game type from "draw", "double", "wild", "deuces" (also "draw_poker"
-// and the like, or 0 to 3), or -1.
-int odds_parse_game(const char* word);
-
 /* report.cpp: numbers and the printed analysis */
 
 // Decimal text of a wide number.
@@ -308,7 +290,8 @@ void odds_wide_text(OddsWide value, char* out, size_t out_len);
 void odds_percent_text(OddsWide num, OddsWide den, char* out, size_t out_len);
 // The greatest common divisor.
 OddsWide odds_gcd(OddsWide a, OddsWide b);
-// Prints the return, house edge and categories of one game.
+// Prints the return, house edge and categories of one game, and says so
+// plainly when the table returns more than the callers wager.
 void odds_print_result(FILE* out, uint16_t game_type, const char* table_name,
                        const int32_t pays[HAND_RANKS],
                        const OddsResult* result);

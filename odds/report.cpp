@@ -100,6 +100,10 @@ void odds_print_result(FILE* out, uint16_t game_type, const char* table_name,
   std::fprintf(out, "  House edge: %s%s minutes per 100 minutes wagered%s\n",
                edge < 0 ? "-" : "", percent,
                edge < 0 ? " (the caller gains)" : "");
+  if (edge < 0)
+    std::fprintf(out,
+                 "  This table returns more than 100 %%: played well, callers "
+                 "win minutes\n  from the BBS in the long run.\n");
   char deals_title[64];
   std::snprintf(deals_title, sizeof deals_title, "Deals of %s", deals);
   std::fprintf(out, "  %-22s %5s  %-14s %-20s %s\n", "Category after draw",

@@ -1,8 +1,10 @@
-// Game types, hand categories, the pay tables and name tables, and the
-// ranking of five cards for a game type with the joker or the deuces wild.
-// Paying a hand and showing its name are left to the hand and the display.
+// Game types, hand categories, the built-in pay table and the one the door
+// pays by, the name tables, and the ranking of five cards for a game type
+// with the joker or the deuces wild.  Paying a hand and showing its name
+// are left to the hand and the display; pay-table files to paytable.cpp.
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "poker/poker.h"
 
@@ -44,9 +46,27 @@ static_assert(sizeof(pay_table) == GAME_TYPES * HAND_RANKS * sizeof(int16_t));
 static_assert(sizeof(game_type_names) == 4 * 20);
 static_assert(sizeof(hand_names) == 13 * 25);
 
+PayTable house_pays;
+
+void house_pays_reset() {
+  std::memcpy(house_pays, pay_table, sizeof house_pays);
+}
+
+namespace {
+// The door plays by the built-in table from its start (pay_table is a
+// constant, set before any code runs).
+const int house_pays_set = (house_pays_reset(), 0);
+}  // namespace
+
+void set_house_pays(uint16_t game_type, const int32_t pays[HAND_RANKS]) {
+  if (game_type >= GAME_TYPES) return;
+  for (int c = 0; c < HAND_RANKS; ++c)
+    house_pays[game_type][c] = static_cast<int16_t>(pays[c]);
+}
+
 int16_t pay_multiplier(uint16_t game_type, uint8_t rank) {
   if (game_type >= GAME_TYPES || rank >= HAND_RANKS) return 0;
-  return pay_table[game_type][rank];
+  return house_pays[game_type][rank];
 }
 
 namespace {

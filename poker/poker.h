@@ -113,20 +113,72 @@ constexpr int HAND_RANKS = 13;
 
 // Multipliers of the wager, one row per GameType, one column per HandRank.
 using PayTable = int16_t[GAME_TYPES][HAND_RANKS];
+// The built-in table, which every game plays by unless the configuration
+// gives its row from a pay-table file.
 extern const PayTable pay_table;
+// The table the door pays by and shows: pay_table, with the rows the
+// configuration replaced.
+extern PayTable house_pays;
+// Puts house_pays back to the built-in table.
+void house_pays_reset();
+// Replaces a game's row (multipliers checked by check_pay_file).
+void set_house_pays(uint16_t game_type, const int32_t pays[HAND_RANKS]);
 
 // NUL-terminated names in fixed fields; hand_names[HAND_NOTHING] is "".
 extern const char game_type_names[GAME_TYPES][20];
 extern const char hand_names[HAND_RANKS][25];
 
-// The multiplier of (game type, rank); 0 for a game type or rank out of
-// range.
+// The multiplier of (game type, rank) in house_pays; 0 for a game type or
+// rank out of range.
 int16_t pay_multiplier(uint16_t game_type, uint8_t rank);
 
 // Ranks positions 1 to 5 of the hand for the game type.  A card of value
 // 14 is wild, and in Deuces Wild so is value 15; wild cards take whatever
 // value gives the best category.  No state, no errors.
 HandRank evaluate_hand(const Hand* hand, uint16_t game_type);
+
+/* paytable.cpp: pay-table files and the checks of a pay row */
+
+// The largest multiplier a file may give (a PayTable entry), the longest
+// line it may have, and the most seconds one hand may add to the caller's
+// time (a signed 32-bit count).
+constexpr int32_t PAY_MULTIPLIER_MAX = 32767;
+constexpr size_t PAY_LINE_MAX = 256;
+constexpr int64_t PAY_WIN_SECONDS_MAX = 2147483647;
+
+// A parsed pay-table file: the multiplier of each category (0 when not
+// named), the line that named it (0 for none), and the game its "game"
+// line names (-1 when it has none) with that line.
+struct PayFile {
+  int32_t pays[HAND_RANKS];
+  int lines[HAND_RANKS];
+  int game_type;
+  int game_line;
+};
+// Why a file was refused: the line (1 on, 0 for the file as a whole) and
+// what is wrong with it.
+struct PayFileError {
+  int line;
+  char reason[160];
+};
+
+// Parses len bytes of a pay-table file.  Returns 0, or 1 with err filled.
+int parse_pay_file(const char* text, size_t len, PayFile* out,
+                   PayFileError* err);
+// Whether the door can pay the file's row for the game type with wagers up
+// to max_bet: no game line for another game, no category the game's rules
+// never make, no pay for NOTHING, and the largest win (doubled in Double
+// Up) within what one hand may add.  Returns 0, or 1 with the line and the
+// reason in err.
+int check_pay_file(const PayFile* file, uint16_t game_type, int max_bet,
+                   PayFileError* err);
+// The file's name of a category ("ROYAL_FLUSH"), or null.
+const char* pay_rank_key(int rank);
+// A game type from "draw", "double", "wild", "deuces" (also "draw_poker"
+// and the like, or 0 to 3), or -1.
+int pay_game_word(const char* word);
+// 1 when the game type's rules can make the category.
+int pay_rank_made(uint16_t game_type, int rank);
 
 /* display.cpp: card pictures and the table's status texts */
 

@@ -3,6 +3,7 @@
 // key, leaving early on N, the size of every page, and the About screen's
 // layout and key.
 #include "app/screens.h"
+#include "poker/poker.h"
 #include "records/records_fixture.h"
 
 namespace {
@@ -143,6 +144,75 @@ TEST_F(InfoTest, EveryPageFitsAndHoldsItsSections) {
   std::vector<ShownLine> third = shown_lines(pages[2]);
   EXPECT_EQ(third[1].color, 33);
   EXPECT_NE(third[1].text.find("Hands of Poker"), std::string::npos);
+}
+
+// The instructions' sentences on what pays are made from the table the
+// door pays by: the built-in one, then a house table in which they change.
+TEST_F(InfoTest, PayLinesFollowTheHousePayTable) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::vector<int32_t>>> rows;  // game, row
+    std::vector<std::string> said;
+    std::vector<std::string> not_said;
+  };
+  const Case cases[] = {
+      {"built in",
+       {},
+       {"In Deuces Wild it pays 250 times the wager made without a wild two, "
+        "and",
+        "25 times when it needs a wild two to complete it.",
+        "It is not a winning hand in Deuces Wild.",
+        "In Wild Poker and Deuces Wild no single pair pays.",
+        "With four wild cards in the deck a hand must be three of a kind or",
+        "better to pay."},
+       {}},
+      {"a house table in every game",
+       {{GAME_DRAW_POKER, {0, 0, 2, 3, 4, 5, 6, 25, 50, 0, 0, 0, 800}},
+        {GAME_WILD_POKER, {0, 0, 0, 2, 3, 5, 6, 25, 50, 100, 0, 0, 500}},
+        {GAME_DEUCES_WILD, {0, 0, 0, 0, 1, 2, 3, 4, 10, 15, 40, 200, 40}}},
+       {"In Deuces Wild it pays 40 times the wager with or without a wild "
+        "two.",
+        "It is not a winning hand in Wild Poker and Deuces Wild.",
+        "In Draw Poker, Wild Poker and Deuces Wild no single pair pays.",
+        "With four wild cards in the deck a hand must be straight or better "
+        "to"},
+       {"three of a kind or", "made without a wild two"}},
+      {"the longest sentences: no pair of either kind pays anywhere",
+       {{GAME_DRAW_POKER, {0, 0, 0, 3, 4, 5, 6, 25, 50, 0, 0, 0, 800}},
+        {GAME_DOUBLE_UP, {0, 0, 0, 3, 4, 5, 6, 25, 50, 0, 0, 0, 800}},
+        {GAME_WILD_POKER, {0, 0, 0, 2, 3, 5, 6, 25, 50, 100, 0, 0, 500}}},
+       {"It is not a winning hand in Draw Poker, Double Up, Wild Poker and "
+        "Deuces\nWild.",
+        "In Draw Poker, Double Up, Wild Poker and Deuces Wild no single pair\n"
+        "pays."},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    house_pays_reset();
+    for (const auto& [game, row] : c.rows)
+      set_house_pays(static_cast<uint16_t>(game), row.data());
+    keys("YYYYYYYYk");
+    show_instructions();
+    std::string out = sent();
+    std::string text;
+    for (size_t at = out.find(CLS); at != std::string::npos;) {
+      size_t next = out.find(CLS, at + 1);
+      std::vector<ShownLine> page = shown_lines(out.substr(
+          at, next == std::string::npos ? std::string::npos : next - at));
+      EXPECT_LE(page.size(), 21u);  // every page still fits the screen
+      for (const ShownLine& line : page) {
+        EXPECT_LE(line.text.size(), 76u) << line.text;
+        text += line.text + "\n";
+      }
+      at = next;
+    }
+    for (const std::string& s : c.said)
+      EXPECT_NE(text.find(s), std::string::npos) << s << " not in\n" << text;
+    for (const std::string& s : c.not_said)
+      EXPECT_EQ(text.find(s), std::string::npos) << s;
+  }
+  house_pays_reset();
 }
 
 TEST_F(InfoTest, AboutScreenLayoutAndItsKey) {

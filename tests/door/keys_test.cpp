@@ -1,9 +1,12 @@
 // Key input and its watchdog: the two key sources in turn, the sysop's
 // function keys, the idle, time-up and event exits on the fake clock,
 // the time arithmetic and line input.
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "bbs/bbs.h"
 #include "door_fixture.h"
 
 namespace {
@@ -157,6 +160,25 @@ TEST_F(KeysTest, MinutesTruncateTowardZero) {
   EXPECT_EQ(minutes_to_event(), INT16_MIN);
 }
 
+// The largest win a pay table may give, added near the end of the 32-bit
+// clock, keeps the caller's end at its far limit instead of wrapping it to
+// a time long gone (which would end the call at once).
+TEST_F(KeysTest, AdjustTimeLeftHoldsTheEndWithinItsRange) {
+  const int32_t largest_win_seconds = 32767 * 100 * 2 * 60;
+  time_end = INT32_MAX - 1000;
+  time_adjusted = 0;
+  adjust_time_left(largest_win_seconds);
+  EXPECT_EQ(time_end, INT32_MAX);
+  EXPECT_EQ(time_adjusted, largest_win_seconds);
+  EXPECT_EQ(minutes_left(), INT16_MAX);
+  time_end = INT32_MIN + 5;
+  adjust_time_left(-60);
+  EXPECT_EQ(time_end, INT32_MIN);
+  time_adjusted = INT32_MAX - 1;
+  adjust_time_left(60);
+  EXPECT_EQ(time_adjusted, INT32_MAX);
+}
+
 TEST_F(KeysTest, AdjustTimeLeftMovesTheEndAndRedrawsTheStatusLine) {
   status_init("Some Caller", "Title", 0, 2);
   time_end = static_cast<int32_t>(DOOR_T0 + 12 * 60);
@@ -239,6 +261,40 @@ TEST_F(KeysTest, WaitingDoorLeavesForTheRightReasonAtTheRightTime) {
         },
         testing::ExitedWithCode(1), std::string("exit=1 ") + c.expected);
   }
+}
+
+// IDLE_LIMIT 3 in the configuration: the door waits through the third
+// change of the minute (09:06, 09:07, 09:08) and ends the call at the
+// fourth, 09:09, not before (the exit pauses 2 s after its message).
+TEST_F(KeysTest, ConfiguredIdleLimitEndsTheCallAfterItsMinutes) {
+  char dir[] = "/tmp/holddraw-idle-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string config = std::string(dir) + "/HOLDDRAW.CFG";
+  FILE* f = std::fopen(config.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "DORINFO_FILE DORINFO1.DEF\nEXITINFO_FILE NONE\n"
+      "BBS_VERSION 1\nDOOR_PATH .\nIDLE_LIMIT 3\n",
+      f);
+  std::fclose(f);
+  EXPECT_EXIT(
+      {
+        platform_set_exit_hook(report_exit);
+        if (chdir(dir) != 0) abort();  // where a log would be written
+        std::snprintf(settings.config_path, SETTINGS_PATH_LEN, "%s",
+                      config.c_str());
+        read_configuration();
+        fprintf(stderr, "limit=%d ", DoorControl[CTL_IDLE_LIMIT]);
+        DoorControl[CTL_COM_PORT] = 1;
+        time_end = static_cast<int32_t>(DOOR_T0 + 3600);
+        uint8_t key;
+        door_getkey(&key);
+        fprintf(stderr, "returned\n");
+      },
+      testing::ExitedWithCode(1),
+      "limit=3 exit=1 time_up=0 event=0 idle=255 carrier=0 at=09:09:02");
+  std::remove(config.c_str());
+  rmdir(dir);
 }
 
 // The wait sleeps until the next thing to supervise instead of polling:

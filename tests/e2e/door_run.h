@@ -73,6 +73,7 @@ struct DoorFiles {
   bool classic_deal = true;
   std::string first = "Test";
   std::string last = "Caller";
+  std::string extra_config;  // more lines for HOLDDRAW.CFG, after the rest
 };
 
 // Exit record field offsets of layout 1.
@@ -300,6 +301,7 @@ class DoorRun {
     cfg += "MAXIMUM_BET " + std::to_string(f.max_bet) + "\n";
     cfg += std::string("FAKE_PLAY ") + (f.fake_play ? "ON" : "OFF") + "\n";
     if (f.classic_deal) cfg += "DEAL CLASSIC\n";
+    cfg += f.extra_config;
     write_file("HOLDDRAW.CFG", cfg);
 
     std::string drop;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "bbs/bbs.h"
 #include "fixture.h"
 
 namespace {
@@ -79,7 +80,11 @@ TEST(OddsCli, RefusesBadCommandLines) {
       {{"--hand", "AH KH QH JH 1H"}, 2, "\"1H\" is not a card"},
       {{"--hand", "AH KH QH JH JK"}, 2, "has no joker"},
       {{"--hand", "AH KH QH JH TH", "--simulate", "5"}, 2, "do not go"},
-      {{"--paytable", dir + "/none.txt"}, 1, "cannot open"},
+      {{"--paytable", dir + "/none.txt"}, 1, "none.txt cannot be opened"},
+      {{"--config", dir + "/none.cfg", "--paytable", wild_table},
+       2,
+       "do not go together"},
+      {{"--config"}, 2, "--config needs a file"},
       {{"--paytable", wild_table, "--game", "draw"}, 2, "differs"},
       {{"--paytable", no_game}, 2, "names no game"},
   };
@@ -167,4 +172,124 @@ TEST(OddsCli, DoubleUpAfterDrawPokerPrintsAsOnItsOwn) {
   EXPECT_NE(all.err.find("holddraw-odds: 4 game styles in "), std::string::npos)
       << all.err;
   EXPECT_TRUE(alone.err.empty()) << alone.err;
+}
+
+namespace {
+
+// The text from the analysis of the game named on to the end, without its
+// title line (which names where the table came from).
+std::string analysis_after_title(const std::string& out, const char* game) {
+  size_t at = out.find(std::string(game) + ", ");
+  if (at == std::string::npos) return "";
+  return out.substr(out.find('\n', at));
+}
+
+}  // namespace
+
+TEST(OddsCli, ConfigAnalysesTheTablesTheDoorPlaysBy) {
+  std::string dir = scratch_dir();
+  ASSERT_FALSE(dir.empty());
+  const std::string threads = std::to_string(test_threads());
+  std::string draw = dir + "/draw.txt";
+  write_text(draw,
+             "game draw\nROYAL_FLUSH 800\nSTRAIGHT_FLUSH 50\nFOUR_OF_A_KIND "
+             "25\nFULL_HOUSE 9\nFLUSH 6\nSTRAIGHT 4\nTHREE_OF_A_KIND 3\n"
+             "TWO_PAIR 2\nJACKS_OR_BETTER 1\n");
+  std::string config = dir + "/HOLDDRAW.CFG";
+  write_text(config, "DOOR_PATH " + dir + "\nMAXIMUM_BET 25\nPAY_TABLE_DRAW " +
+                         draw + "\n");
+
+  // The configured file analyses as --paytable analyses it, and the
+  // summary says which table each game plays by.
+  MainRun by_config =
+      run_odds({"--config", config, "--game", "draw", "--threads", threads});
+  settings_reset();  // the built-in tables again for the tests that follow
+  MainRun by_file =
+      run_odds({"--paytable", draw, "--game", "draw", "--threads", threads});
+  ASSERT_EQ(by_config.code, 0) << by_config.err;
+  ASSERT_EQ(by_file.code, 0) << by_file.err;
+  EXPECT_NE(by_config.out.find("  Draw Poker   " + draw + " (PAY_TABLE_DRAW)"),
+            std::string::npos)
+      << by_config.out;
+  EXPECT_NE(by_config.out.find("  Deuces Wild  the door's built-in table (no "
+                               "PAY_TABLE_DEUCES)"),
+            std::string::npos);
+  EXPECT_NE(by_config.out.find("Draw Poker, pay table " + draw +
+                               " (PAY_TABLE_DRAW) (52 cards)"),
+            std::string::npos);
+  EXPECT_NE(by_config.out.find("= 99.5439 %"), std::string::npos);
+  EXPECT_FALSE(analysis_after_title(by_file.out, "Draw Poker").empty());
+  EXPECT_EQ(analysis_after_title(by_config.out, "Draw Poker"),
+            analysis_after_title(by_file.out, "Draw Poker"));
+  EXPECT_EQ(by_config.out.find("more than 100 %"), std::string::npos);
+
+  // With no key set, every game is the built-in analysis.
+  std::string plain = dir + "/plain.cfg";
+  write_text(plain, "DOOR_PATH " + dir + "\n");
+  MainRun none = run_odds({"--config", plain, "--threads", threads});
+  settings_reset();
+  MainRun built_in = run_odds({"--threads", threads});
+  ASSERT_EQ(none.code, 0) << none.err;
+  ASSERT_EQ(built_in.code, 0);
+  size_t first = none.out.find("Draw Poker, ");
+  ASSERT_NE(first, std::string::npos) << none.out;
+  EXPECT_EQ(none.out.substr(first), built_in.out);
+  EXPECT_EQ(count_lines_starting(none.out, "  Return under optimal play"), 4);
+
+  // A table that gives the callers more than they wager is said to.
+  std::string rich = dir + "/rich.txt";
+  write_text(rich,
+             "game deuces\nROYAL_FLUSH 250\nFOUR_DEUCES 1000\n"
+             "THREE_OF_A_KIND 5\nSTRAIGHT 3\nFLUSH 3\n");
+  write_text(plain, "PAY_TABLE_DEUCES " + rich + "\n");
+  MainRun generous =
+      run_odds({"--config", plain, "--game", "deuces", "--threads", threads});
+  settings_reset();
+  ASSERT_EQ(generous.code, 0) << generous.err;
+  EXPECT_NE(generous.out.find("This table returns more than 100 %"),
+            std::string::npos)
+      << generous.out;
+  EXPECT_NE(generous.out.find("(the caller gains)"), std::string::npos);
+
+  // A table the door refuses is refused here with the same words.
+  std::string bad = dir + "/bad.txt";
+  write_text(bad, "game draw\nFLUSH 5\nFOUR_DEUCES 100\n");
+  write_text(plain, "PAY_TABLE_DRAW " + bad + "\n");
+  std::string out;
+  EXPECT_EQ(run_binary({"--config", plain}, &out), 1);
+  EXPECT_EQ(out, "holddraw-odds: " + plain +
+                     ": Configuration Error, PAY_TABLE_DRAW " + bad +
+                     " line 3: FOUR_DEUCES is never made in Draw Poker\n");
+  out.clear();
+  EXPECT_EQ(run_binary({"--config", dir + "/none.cfg"}, &out), 1);
+  EXPECT_NE(out.find("Unable to Open/Read Configuration File"),
+            std::string::npos)
+      << out;
+  for (const std::string& f : {draw, config, plain, rich, bad})
+    std::remove(f.c_str());
+  rmdir(dir.c_str());
+}
+
+// A file analysed with --paytable that the door would refuse under a
+// pay-table key is analysed, with a note saying why the door would not
+// take it.
+TEST(OddsCli, PaytableNotesWhatTheDoorWouldRefuse) {
+  std::string dir = scratch_dir();
+  ASSERT_FALSE(dir.empty());
+  std::string table = dir + "/t.txt";
+  write_text(table,
+             "game draw\nROYAL_FLUSH 800\n# no such hand\n"
+             "FIVE_OF_A_KIND 100\n");
+  MainRun run = run_odds({"--paytable", table});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("Draw Poker, pay table " + table), std::string::npos);
+  EXPECT_EQ(run.err, "holddraw-odds: note: the door would refuse " + table +
+                         " for Draw Poker: line 4: FIVE_OF_A_KIND is never "
+                         "made in Draw Poker\n");
+  write_text(table, "game draw\nROYAL_FLUSH 800\n");
+  run = run_odds({"--paytable", table});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  std::remove(table.c_str());
+  rmdir(dir.c_str());
 }
