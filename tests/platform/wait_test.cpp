@@ -88,6 +88,35 @@ TEST_F(Wait, DoorClockTakesNoStepOfTheCalendar) {
   EXPECT_EQ(clock_door_now(), 1800000000);
 }
 
+// A step of the calendar smaller than the time since the door's last
+// reading, either way, moves the door's clock by the time that passed:
+// the caller's minutes never grow (nor shrink) from a step, however small.
+TEST_F(Wait, DoorClockTakesNoSmallStepOfTheCalendar) {
+  struct Action {
+    int64_t advance_ms;
+    int64_t step_s;
+    int64_t door;
+    int64_t calendar;
+  };
+  const Action actions[] = {
+      {90000, -60, 90, 30},  {30000, -1, 120, 59},  {60000, 20, 180, 139},
+      {2000, -1, 182, 140},  {120000, 0, 302, 260}, {5000, -4, 307, 261},
+      {59000, 59, 366, 379},
+  };
+  EXPECT_EQ(clock_door_now(), 1700000000);
+  for (const Action& a : actions) {
+    clock_advance_ms(a.advance_ms);
+    clock_step_calendar(a.step_s);
+    EXPECT_EQ(clock_door_now() - 1700000000, a.door) << a.step_s;
+    EXPECT_EQ(clock_now() - 1700000000, a.calendar) << a.step_s;
+  }
+  // A ten-second step back while a minute's wait sleeps.
+  clock_step_calendar_at(clock_monotonic_ms() + 20000, -10);
+  EXPECT_EQ(wait_for_input(60000), 0);
+  EXPECT_EQ(clock_door_now() - 1700000000, 426);
+  EXPECT_EQ(clock_now() - 1700000000, 429);
+}
+
 TEST(RealClock, DoorClockStartsOnTheCalendarAndRuns) {
   clock_use_real();
   int64_t now = clock_now();
