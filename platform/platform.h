@@ -73,7 +73,8 @@ int64_t clock_now();
 // calendar at the first reading, then moving at the calendar's pace, but
 // by the steady clock across a step of the calendar (back or ahead of the
 // steady clock, however small), so that the sysop's date or NTP changes
-// no caller's minutes.
+// no caller's minutes.  A calendar that reads exactly as before (frozen,
+// as under a test's fake time) holds it still.
 int64_t clock_door_now();
 // Local broken-down time of t.
 void clock_local(int64_t t, struct tm* out);
