@@ -11,17 +11,18 @@
 
 namespace {
 
-// Seconds of a UTC calendar time.
-int64_t utc(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return static_cast<int64_t>(timegm(&t));
-}
+constexpr int64_t MINUTE = 60;
+constexpr int64_t HOUR = 3600;
+constexpr int64_t DAY = 86400;
+
+// 01:30 in Berlin on an ordinary Sunday (2027-03-21 00:30 UTC), on the
+// night that skips 02:00 to 03:00 (2027-03-28 00:30 UTC) and on the night
+// that shows 02:00 to 03:00 twice (2027-10-30 23:30 UTC).
+constexpr int64_t ORDINARY = 1805589000;
+constexpr int64_t SHORT_NIGHT = 1806193800;
+constexpr int64_t LONG_NIGHT = 1824939000;
+// 23:50 in Berlin on 31 December 2027.
+constexpr int64_t YEAR_END = 1830293400;
 
 // The real clock's local time in a zone of the test's choosing, the
 // process's own zone put back afterwards.
@@ -58,34 +59,24 @@ struct ReadingCase {
 
 TEST_F(InZone, NextReadingAcrossTheChangesOfSummerTime) {
   zone("Europe/Berlin");
-  // 01:30 local on an ordinary Sunday, on the night that skips 02:00 to
-  // 03:00 (28 March 2027) and on the night that shows 02:00 to 03:00
-  // twice (31 October 2027).
-  const int64_t ORDINARY = utc(2027, 3, 21, 0, 30, 0);
-  const int64_t SKIP = utc(2027, 3, 28, 0, 30, 0);
-  const int64_t REPEAT = utc(2027, 10, 30, 23, 30, 0);
   const ReadingCase cases[] = {
-      {"ordinary night, 120 minutes", ORDINARY, 3, 30, 0,
-       utc(2027, 3, 21, 2, 30, 0)},
-      {"short night, 60 minutes", SKIP, 3, 30, 0, utc(2027, 3, 28, 1, 30, 0)},
-      {"long night, 180 minutes", REPEAT, 3, 30, 0,
-       utc(2027, 10, 31, 2, 30, 0)},
-      {"skipped reading: the first instant after the skip", SKIP, 2, 30, 0,
-       utc(2027, 3, 28, 1, 0, 0)},
-      {"skipped from its first second", SKIP, 2, 0, 0,
-       utc(2027, 3, 28, 1, 0, 0)},
-      {"skipped tonight, passed: tomorrow's", utc(2027, 3, 28, 1, 30, 0), 2,
-       30, 0, utc(2027, 3, 29, 0, 30, 0)},
-      {"shown twice: the first showing", REPEAT, 2, 30, 0,
-       utc(2027, 10, 31, 0, 30, 0)},
+      {"ordinary night, 120 minutes", ORDINARY, 3, 30, 0, ORDINARY + 2 * HOUR},
+      {"short night, 60 minutes", SHORT_NIGHT, 3, 30, 0, SHORT_NIGHT + HOUR},
+      {"long night, 180 minutes", LONG_NIGHT, 3, 30, 0, LONG_NIGHT + 3 * HOUR},
+      {"skipped reading: the first instant after the skip", SHORT_NIGHT, 2, 30,
+       0, SHORT_NIGHT + 30 * MINUTE},
+      {"skipped from its first second", SHORT_NIGHT, 2, 0, 0,
+       SHORT_NIGHT + 30 * MINUTE},
+      {"skipped tonight, passed: tomorrow's", SHORT_NIGHT + HOUR, 2, 30, 0,
+       SHORT_NIGHT + DAY},
+      {"shown twice: the first showing", LONG_NIGHT, 2, 30, 0,
+       LONG_NIGHT + HOUR},
       {"shown twice, first showing passed: tomorrow's",
-       utc(2027, 10, 31, 1, 15, 0), 2, 30, 0, utc(2027, 11, 1, 1, 30, 0)},
-      {"this very second", utc(2027, 3, 21, 0, 30, 20), 1, 30, 20,
-       utc(2027, 3, 21, 0, 30, 20)},
-      {"a second ago: tomorrow's", utc(2027, 3, 21, 0, 30, 21), 1, 30, 20,
-       utc(2027, 3, 22, 0, 30, 20)},
-      {"past the year's end", utc(2027, 12, 31, 22, 50, 0), 0, 10, 0,
-       utc(2027, 12, 31, 23, 10, 0)},
+       LONG_NIGHT + 105 * MINUTE, 2, 30, 0, LONG_NIGHT + DAY + 2 * HOUR},
+      {"this very second", ORDINARY + 20, 1, 30, 20, ORDINARY + 20},
+      {"a second ago: tomorrow's", ORDINARY + 21, 1, 30, 20,
+       ORDINARY + 20 + DAY},
+      {"past the year's end", YEAR_END, 0, 10, 0, YEAR_END + 20 * MINUTE},
       {"hour 24", ORDINARY, 24, 0, 0, -1},
       {"minute 60", ORDINARY, 12, 60, 0, -1},
       {"negative", ORDINARY, -1, 0, 0, -1},
@@ -100,10 +91,10 @@ TEST_F(InZone, NextReadingAcrossTheChangesOfSummerTime) {
 // The fake clock reads as UTC whatever the process's zone.
 TEST_F(InZone, FakeClockReadsAsUtc) {
   zone("Europe/Berlin");
-  const int64_t T0 = utc(2027, 3, 28, 0, 30, 9);
+  const int64_t T0 = SHORT_NIGHT + 9;  // 00:30:09 UTC
   clock_use_fake(T0);
-  EXPECT_EQ(clock_next_reading(T0, 2, 30, 9), utc(2027, 3, 28, 2, 30, 9));
-  EXPECT_EQ(clock_next_reading(T0, 0, 29, 9), utc(2027, 3, 29, 0, 29, 9));
+  EXPECT_EQ(clock_next_reading(T0, 2, 30, 9), T0 + 2 * HOUR);
+  EXPECT_EQ(clock_next_reading(T0, 0, 29, 9), T0 - MINUTE + DAY);
   EXPECT_EQ(clock_next_reading(T0, 0, 30, 9), T0);
   clock_use_real();
 }
