@@ -261,7 +261,9 @@ class DoorRun {
     std::rename(path("faketime.rc.new").c_str(), path("faketime.rc").c_str());
   }
   // The door's local time zone (TZ), UTC unless a test names another;
-  // the frozen and stepped times stay instants whatever the zone.
+  // the frozen and stepped times stay instants whatever the zone (but
+  // clock_text, and so the event write_files puts in the exit record,
+  // reads UTC's clock).
   void time_zone(const std::string& tz) { time_zone_ = tz; }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   int64_t start_time() const { return start_time_; }
