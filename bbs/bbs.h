@@ -205,7 +205,9 @@ extern ExitRecord exit_record;
 // The layout and image chosen by CTL_BBS_TYPE (172: version 2, else 1).
 const ExitLayout* exit_layout();
 uint8_t* exit_image();
-// Reads the record, sets event_time and CTL_EVENT_KNOWN; 0 or 1 (with
+// Reads the record, sets event_time (the next time the local clock reads
+// the event's HH:MM) and CTL_EVENT_KNOWN, left clear when the event text
+// is empty or names a time no clock shows; 0 or 1 (with
 // share_failure_reason() saying why).  Once read, every fatal ending
 // writes the record back first (log_set_fatal_hook), and the MODUSER file
 // and WWIV's user record with it; with no exit record configured the MODUSER

@@ -77,6 +77,25 @@ int two_digits(const uint8_t* at) {
   return value;
 }
 
+// The next event from the record's short text: the next time the local
+// clock reads its HH:MM, at the current second (the minute's seconds are
+// not taken off), so that the minutes to it are real minutes across a
+// change of summer time.  An empty text (length 0) is no event; nor is a
+// time no clock shows.
+void read_event(const uint8_t* text) {
+  if (text[0] == 0) return;
+  int hour = two_digits(text + 1);
+  int minute = two_digits(text + 4);
+  int64_t now = clock_now();
+  struct tm local {};
+  clock_local(now, &local);
+  int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  int64_t at = clock_next_reading(now, hour, minute, second);
+  if (at < 0) return;
+  event_time = static_cast<int32_t>(at);
+  door_ctl(255, CTL_EVENT_KNOWN);
+}
+
 }  // namespace
 
 const ExitLayout* exit_layout() {
@@ -124,19 +143,7 @@ int read_exitinfo(const char* path) {
   }
   std::memset(image + got, 0, layout->size - got);
 
-  const uint8_t* event = image + layout->event_at + 1;
-  int event_hour = two_digits(event);
-  int event_minute = two_digits(event + 3);
-  int64_t now = clock_now();
-  struct tm local {};
-  clock_local(now, &local);
-  int minutes =
-      (event_hour - local.tm_hour) * 60 + (event_minute - local.tm_min);
-  if (local.tm_hour > event_hour ||
-      (local.tm_hour == event_hour && local.tm_min > event_minute))
-    minutes += 1440;
-  event_time = static_cast<int32_t>(now + int64_t{minutes} * 60);
-  door_ctl(255, CTL_EVENT_KNOWN);
+  read_event(image + layout->event_at);
   exit_pending = 1;
   arm_hand_back();
   return 0;

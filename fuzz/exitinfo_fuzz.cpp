@@ -1,5 +1,6 @@
 // Fuzz target: the exit-information record, read as at start-up and
-// written back as at exit, in the layout the first input byte picks.  The
+// written back as at exit, in the layout the first input byte picks.  A
+// known event lies within the next day and a change of summer time.  The
 // record written back is the layout's full size or, for a longer file, the
 // file's own size (its tail kept), and the bytes the door does not own pass
 // through unchanged.
@@ -18,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exit_record_reset();
   if (data[0] & 1) door_ctl(172, CTL_BBS_TYPE);
   fuzz::write_input("EXITINFO.BBS", data + 1, size - 1);
-  time_end = static_cast<int32_t>(clock_now()) + 60 * (data[0] >> 1);
+  int64_t now = clock_now();
+  time_end = static_cast<int32_t>(now) + 60 * (data[0] >> 1);
   if (read_exitinfo("EXITINFO.BBS") != 0) abort();
+  // A known event lies ahead, no further than tomorrow's reading of its
+  // time (a day and a change of summer time).
+  if (door_ctl(DOOR_CTL_QUERY, CTL_EVENT_KNOWN) &&
+      (event_time < now || event_time > now + 26 * 3600))
+    abort();
   if (write_exitinfo("EXITINFO.BBS") != 0) abort();
   const ExitLayout* layout = exit_layout();
   FILE* f = std::fopen("EXITINFO.BBS", "rb");

@@ -72,12 +72,18 @@ int command_line_telnet(LinkKind kind);
 int64_t clock_now();
 // The door's clock for the caller's time (time left, idle minutes): the
 // calendar at the first reading, then moving at the calendar's pace, but
-// by the steady clock across a step of the calendar (it went back, or ran
-// ahead of the steady clock), so that the sysop's date or NTP changes no
-// caller's minutes.
+// by the steady clock across a step of the calendar (back or ahead of the
+// steady clock, however small), so that the sysop's date or NTP changes
+// no caller's minutes.  A calendar that reads exactly as before (frozen,
+// as under a test's fake time) holds it still.
 int64_t clock_door_now();
 // Local broken-down time of t.
 void clock_local(int64_t t, struct tm* out);
+// The first instant at or after `from` at which the local clock reads
+// hour:minute:second.  A reading the night skips (the change to summer
+// time) is the first instant after the skip; one the night shows twice
+// counts at its first showing only.  -1 for a reading no clock shows.
+int64_t clock_next_reading(int64_t from, int hour, int minute, int second);
 // Milliseconds on a monotonic scale (real or fake), for timeouts.
 int64_t clock_monotonic_ms();
 // Pauses, after sending what is queued for the caller and drawing the

@@ -1,6 +1,7 @@
 // The game data record and its file HOLDDRAW.DAT: loading, the monthly
-// reset and the crash-safe save.  The update lock is lock.cpp's; what
-// changes the record between a load and a save is the callers'.
+// reset and when it is due, and the crash-safe save.  The update lock is
+// lock.cpp's; what changes the record between a load and a save is the
+// callers'.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,48 @@ void new_record() {
 
 void game_data_reset() {
   game_data = GameData{};
+}
+
+namespace {
+
+// A calendar month as one count, year * 12 + month, of local time t.
+int64_t month_count(int64_t t) {
+  struct tm local;
+  clock_local(t, &local);
+  return (int64_t{local.tm_year} + 1900) * 12 + local.tm_mon;
+}
+
+// The month the tables belong to, as a count: table_month in the year of
+// the reset that started them (stamp_time), the nearest such month to the
+// stamp, which a node in another time zone may read as the month beside
+// it.  A record without a stamp that fits (none, or set by hand) is taken
+// at its month number alone, as the latest such month up to now.  A month
+// number out of range belongs to no month: earlier than any.
+int64_t tables_month(int64_t now) {
+  int16_t month = game_data.table_month;
+  if (month < 0 || month > 11) return -1;
+  if (game_data.stamp_time > 0) {
+    int64_t stamped = month_count(game_data.stamp_time);
+    int64_t tables = stamped - stamped % 12 + month;
+    if (tables - stamped > 6) tables -= 12;
+    if (stamped - tables > 6) tables += 12;
+    if (tables - stamped <= 1 && stamped - tables <= 1) return tables;
+  }
+  int64_t tables = now - now % 12 + month;
+  return tables > now ? tables - 12 : tables;
+}
+
+}  // namespace
+
+int tables_month_passed() {
+  int64_t now = month_count(clock_now());
+  return now > tables_month(now);
+}
+
+int reset_month_if_passed() {
+  if (!tables_month_passed()) return 0;
+  reset_month();
+  return 1;
 }
 
 void reset_month() {

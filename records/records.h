@@ -124,6 +124,13 @@ void save_game_data();
 // Starts new monthly tables for the current month (profits, date texts
 // and the spill slot are left as they are).
 void reset_month();
+// Whether the calendar month (year and month, local time) is later than
+// the tables' own: table_month in the year of stamp_time, the reset that
+// started them.  A clock stepped back never makes it so; a record a year
+// old does.
+int tables_month_passed();
+// reset_month when tables_month_passed; 1 when it reset the tables.
+int reset_month_if_passed();
 // Zeroes game_data as at program start (tests).
 void game_data_reset();
 
@@ -160,8 +167,10 @@ void game_data_lock_reset();
 
 /* update.cpp: the three changes of the record, each a locked sequence */
 
-// Start-up: load; when the month differs from table_month, reset the
-// monthly tables and save at once.
+// Start-up: load; when the tables' month has passed, reset the monthly
+// tables and save at once.  Every locked save of a session or a royal
+// flush checks the month again on the record it loads, so a session that
+// ends after midnight of the 1st opens the new month's tables.
 void update_month_at_start();
 // Every ending of the run: a session that dealt a hand and is not entered
 // yet is entered under the update lock (load, record_session, save,

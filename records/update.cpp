@@ -1,9 +1,10 @@
 // The three read-change-write sequences of the game data, each run under
-// the update lock so that no node's change is lost: the month check at
-// start-up, the end of a session (at its Q, in a helper process so the
-// caller need not wait for the disk, or at whatever ends the run) and a
-// royal flush.  The program flow that calls them is app/'s, poker/'s and
-// door_exit's.
+// the update lock so that no node's change is lost, and each starting the
+// new month's tables on the record it loads once the month has passed:
+// the month check at start-up, the end of a session (at its Q, in a helper
+// process so the caller need not wait for the disk, or at whatever ends
+// the run) and a royal flush.  The program flow that calls them is app/'s,
+// poker/'s and door_exit's.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,6 +42,7 @@ void save_sessions(const Pending* sessions, int count) {
   PlayState kept = play_state;
   if (game_data_lock_or_fail() == 0) {
     load_game_data();
+    reset_month_if_passed();
     for (int i = 0; i < count; i++) {
       play_state.session_profit = sessions[i].profit;
       play_state.game_type = sessions[i].game_type;
@@ -112,25 +114,16 @@ void start_helper() {
   pending_count = 0;
 }
 
-int month_changed() {
-  struct tm now;
-  clock_local(clock_now(), &now);
-  return now.tm_mon != game_data.table_month;
-}
-
 }  // namespace
 
 void update_month_at_start() {
   load_game_data();
-  if (!month_changed()) return;
+  if (!tables_month_passed()) return;
   // Another node may start the new month at the same moment: decide again
   // on the copy read under the lock.
   if (game_data_lock_or_fail()) return;
   load_game_data();
-  if (month_changed()) {
-    reset_month();
-    save_game_data();
-  }
+  if (reset_month_if_passed()) save_game_data();
   game_data_unlock();
 }
 
@@ -153,7 +146,9 @@ void update_after_session_in_background() {
   pending[pending_count++] = {play_state.session_profit, play_state.game_type,
                               play_state.fake_mode};
   play_state.session_hands = 0;  // entered: no ending enters it again
-  // The score screens show the session at once, as the helper writes it.
+  // The score screens show the session at once, as the helper writes it
+  // (in the new month's tables once the month has passed).
+  reset_month_if_passed();
   record_session();
   start_helper();
 }
@@ -199,6 +194,7 @@ void update_royal_flush() {
 
   if (game_data_lock_or_fail()) return;
   load_game_data();
+  reset_month_if_passed();
   std::snprintf(game_data.royal_name, sizeof game_data.royal_name, "%s", name);
   std::snprintf(game_data.royal_date, sizeof game_data.royal_date, "%s", date);
   game_data.royal_month = static_cast<int16_t>(now.tm_mon);

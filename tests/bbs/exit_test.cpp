@@ -64,7 +64,12 @@ void start_run(int left, int to_event, uint8_t bank) {
   std::snprintf(user_info.user_name, sizeof user_info.user_name, "JOHN DOE");
   std::snprintf(id_product, sizeof id_product, "holddraw");
   settings.bank_type = bank;
-  write_file("EXITINFO.BBS", std::string(EXITINFO_V1_SIZE, '\0'));
+  // A record that names an event (its time is set below).
+  std::string record(EXITINFO_V1_SIZE, '\0');
+  record.replace(exit_layouts[0].event_at, 6,
+                 "\x05"
+                 "00:00");
+  write_file("EXITINFO.BBS", record);
   read_exitinfo("EXITINFO.BBS");
   event_time = static_cast<int32_t>(T0 + to_event * 60 + 30);
   time_end = static_cast<int32_t>(T0 + left * 60 + 30);

@@ -89,6 +89,44 @@ TEST_P(ExitInfo, EventMinutes) {
   }
 }
 
+// A record that names no event: its text empty (length 0, as a BBS with
+// no event configured writes it, or a record too short to hold it) or a
+// time no clock shows.
+TEST_P(ExitInfo, NoEventKnown) {
+  struct Case {
+    const char* what;
+    std::string text;  // length byte and five characters
+  };
+  const Case cases[] = {
+      {"empty", std::string(6, '\0')},
+      {"empty, old text behind it", std::string("\0"
+                                                "15:30",
+                                                6)},
+      {"hour 24",
+       "\x05"
+       "24:00"},
+      {"minute 75",
+       "\x05"
+       "12:75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    door_ctl(0, CTL_EVENT_KNOWN);
+    event_time = 0;
+    std::string image = record("15:30", 0, 0);
+    image.replace(layout_->event_at, 6, c.text);
+    write_file("EXITINFO.BBS", image);
+    ASSERT_EQ(read_exitinfo("EXITINFO.BBS"), 0);
+    EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_EVENT_KNOWN), 0);
+    EXPECT_EQ(event_time, 0);
+  }
+  // A record cut before its event text names none either.
+  door_ctl(0, CTL_EVENT_KNOWN);
+  write_file("EXITINFO.BBS", record("15:30", 0, 0).substr(0, 300));
+  ASSERT_EQ(read_exitinfo("EXITINFO.BBS"), 0);
+  EXPECT_EQ(door_ctl(DOOR_CTL_QUERY, CTL_EVENT_KNOWN), 0);
+}
+
 TEST_P(ExitInfo, RoundTripChangesOnlyTheDoorsFields) {
   struct Case {
     int left_at_end;

@@ -213,7 +213,7 @@ inline int64_t time_for_seed(int64_t from, uint16_t seed) {
 class DoorRun {
  public:
   // A scratch directory and a run whose clock stands still at start_time
-  // (UTC, and the door runs with TZ=UTC).
+  // (UTC, and the door runs with TZ=UTC unless time_zone says otherwise).
   explicit DoorRun(int64_t start_time) : start_time_(start_time) {
     char tmpl[] = "/tmp/holddraw-e2e-XXXXXX";
     char* made = mkdtemp(tmpl);
@@ -258,9 +258,14 @@ class DoorRun {
   // runs.  Its steady clocks stay real.
   void steppable_calendar() { steppable_ = true; }
   void set_calendar(int64_t t) const {
-    write_file("faketime.rc.new", time_text(t) + "\n");
+    write_file("faketime.rc.new", std::to_string(t) + "\n");
     std::rename(path("faketime.rc.new").c_str(), path("faketime.rc").c_str());
   }
+  // The door's local time zone (TZ), UTC unless a test names another;
+  // the frozen and stepped times stay instants whatever the zone (but
+  // clock_text, and so the event write_files puts in the exit record,
+  // reads UTC's clock).
+  void time_zone(const std::string& tz) { time_zone_ = tz; }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
   int64_t start_time() const { return start_time_; }
   uint16_t seed() const { return static_cast<uint16_t>(start_time_ & 0xFFFF); }
@@ -401,7 +406,10 @@ class DoorRun {
         if (tty < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(97);
         close(tty);
       }
-      std::string ft = frozen_time_text();
+      // Times are given to libfaketime as seconds since 1970, which it
+      // does not read in the door's zone.
+      setenv("FAKETIME_FMT", "%s", 1);
+      std::string ft = std::to_string(start_time_);
       if (steppable_) {
         unsetenv("FAKETIME");  // it would come before the file
         std::string file = path("faketime.rc");
@@ -414,7 +422,7 @@ class DoorRun {
       std::string preload = FAKETIME_LIB;
       if (!preload_.empty()) preload += ":" + preload_;
       setenv("LD_PRELOAD", preload.c_str(), 1);
-      setenv("TZ", "UTC", 1);
+      setenv("TZ", time_zone_.c_str(), 1);
       std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
       asan +=
           (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
@@ -610,15 +618,6 @@ class DoorRun {
     if (fd >= 0) close(fd);
     fd = -1;
   }
-  std::string frozen_time_text() const { return time_text(start_time_); }
-  static std::string time_text(int64_t when) {
-    time_t t = static_cast<time_t>(when);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
-  }
   void pump(int timeout_ms) {
     struct pollfd fds[2];
     int n = 0;
@@ -662,6 +661,7 @@ class DoorRun {
   int socket_target_ = -1;
   bool serial_ = false;
   bool steppable_ = false;
+  std::string time_zone_ = "UTC";
   std::string preload_;
   int stdio_in_ = -1;
   int stdio_out_ = -1;

@@ -51,17 +51,32 @@ TEST_F(Wait, FakeClock) {
   EXPECT_GT(clock_now(), 1700000000);
 }
 
+// Time passing and calendar steps, and both clocks after each.
+struct ClockAction {
+  int64_t advance_ms;  // time that passes
+  int64_t step_s;      // then the calendar is stepped by this
+  int64_t door;        // the door's clock after it, from the start
+  int64_t calendar;    // the calendar after it, from the start
+};
+
+// Runs the actions from the fake clock's start, checking both clocks
+// after each.
+template <size_t N>
+void expect_clocks(const ClockAction (&actions)[N]) {
+  EXPECT_EQ(clock_door_now(), 1700000000);
+  for (const ClockAction& a : actions) {
+    clock_advance_ms(a.advance_ms);
+    clock_step_calendar(a.step_s);
+    EXPECT_EQ(clock_door_now() - 1700000000, a.door) << a.step_s;
+    EXPECT_EQ(clock_now() - 1700000000, a.calendar) << a.step_s;
+  }
+}
+
 // The door's clock follows the calendar's pace but takes no step of it:
 // back two hours, forward three, in both orders, between readings and
 // while a wait sleeps; the calendar itself shows every step.
 TEST_F(Wait, DoorClockTakesNoStepOfTheCalendar) {
-  struct Action {
-    int64_t advance_ms;  // time that passes
-    int64_t step_s;      // then the calendar is stepped by this
-    int64_t door;        // the door's clock after it, from the start
-    int64_t calendar;    // the calendar after it, from the start
-  };
-  const Action actions[] = {
+  const ClockAction actions[] = {
       {90000, 0, 90, 90},
       {0, -7200, 90, -7110},
       {60000, 0, 150, -7050},
@@ -71,13 +86,7 @@ TEST_F(Wait, DoorClockTakesNoStepOfTheCalendar) {
       {0, -10800 - 7200, 180, -3420},
       {59500, 0, 240, -3360},
   };
-  EXPECT_EQ(clock_door_now(), 1700000000);
-  for (const Action& a : actions) {
-    clock_advance_ms(a.advance_ms);
-    clock_step_calendar(a.step_s);
-    EXPECT_EQ(clock_door_now() - 1700000000, a.door) << a.step_s;
-    EXPECT_EQ(clock_now() - 1700000000, a.calendar) << a.step_s;
-  }
+  expect_clocks(actions);
   // A step that falls while a wait sleeps.
   clock_step_calendar_at(clock_monotonic_ms() + 20000, -7200);
   EXPECT_EQ(wait_for_input(60000), 0);
@@ -86,6 +95,23 @@ TEST_F(Wait, DoorClockTakesNoStepOfTheCalendar) {
   // A new fake clock starts the door's clock again.
   clock_use_fake(1800000000);
   EXPECT_EQ(clock_door_now(), 1800000000);
+}
+
+// A step of the calendar smaller than the time since the door's last
+// reading, either way, moves the door's clock by the time that passed:
+// the caller's minutes never grow (nor shrink) from a step, however small.
+TEST_F(Wait, DoorClockTakesNoSmallStepOfTheCalendar) {
+  const ClockAction actions[] = {
+      {90000, -60, 90, 30},  {30000, -1, 120, 59},  {60000, 20, 180, 139},
+      {2000, -1, 182, 140},  {120000, 0, 302, 260}, {5000, -4, 307, 261},
+      {59000, 59, 366, 379},
+  };
+  expect_clocks(actions);
+  // A ten-second step back while a minute's wait sleeps.
+  clock_step_calendar_at(clock_monotonic_ms() + 20000, -10);
+  EXPECT_EQ(wait_for_input(60000), 0);
+  EXPECT_EQ(clock_door_now() - 1700000000, 426);
+  EXPECT_EQ(clock_now() - 1700000000, 429);
 }
 
 TEST(RealClock, DoorClockStartsOnTheCalendarAndRuns) {

@@ -201,23 +201,52 @@ TEST_F(GameDataTest, FailedSaveIsFatalAndLeavesNoTemporaryFile) {
 
 struct MonthCase {
   const char* what;
+  int64_t stamp;  // when the tables were started (0: no stamp)
+  int16_t month;  // the tables' month number
   int64_t now;
   bool reset;
 };
 
-TEST_F(GameDataTest, StartUpResetsTheTablesOnlyWhenTheMonthNumberChanges) {
+// March 2026's tables, the record as every node leaves it after the reset
+// that started them.
+const int64_t MARCH_2026 = utc(2026, 3, 1, 0, 5);
+
+// The tables are reset when the calendar month, year and month, is later
+// than the tables' own, and only then: a clock stepped back keeps them, a
+// record a year old does not, and a node that reads the stamp in the
+// month beside it (another time zone at the month's turn) keeps them.
+TEST_F(GameDataTest, StartUpResetsTheTablesOnlyWhenTheirMonthHasPassed) {
   const MonthCase cases[] = {
-      {"March to April", utc(2026, 4, 1, 0, 0), true},
-      {"same March a year later", utc(2027, 3, 15, 8, 0), false},
-      {"later in March", utc(2026, 3, 31, 23, 59), false},
-      {"March to February", utc(2027, 2, 1, 0, 0), true},
+      {"March to April", MARCH_2026, 2, utc(2026, 4, 1, 0, 0), true},
+      {"later in March", MARCH_2026, 2, utc(2026, 3, 31, 23, 59), false},
+      {"same March a year later", MARCH_2026, 2, utc(2027, 3, 15, 8, 0), true},
+      {"March to the next February", MARCH_2026, 2, utc(2027, 2, 1, 0, 0),
+       true},
+      {"clock stepped back to February", MARCH_2026, 2, utc(2026, 2, 28, 23, 0),
+       false},
+      {"clock stepped back a year", MARCH_2026, 2, utc(2025, 3, 20, 12, 0),
+       false},
+      {"stamped in February by a node east of here", utc(2026, 2, 28, 23, 30),
+       2, utc(2026, 2, 28, 23, 50), false},
+      {"stamped in February, March here", utc(2026, 2, 28, 23, 30), 2,
+       utc(2026, 3, 1, 0, 10), false},
+      {"stamped in December, January's tables", utc(2025, 12, 31, 23, 30), 0,
+       utc(2026, 1, 15, 0, 0), false},
+      {"stamped in December, January's tables, February",
+       utc(2025, 12, 31, 23, 30), 0, utc(2026, 2, 1, 0, 0), true},
+      {"no stamp, same month number", 0, 2, utc(2027, 3, 15, 8, 0), false},
+      {"no stamp, another month", 0, 2, utc(2027, 4, 1, 0, 0), true},
+      {"stamp of another season, same month number", utc(2025, 8, 1, 0, 0), 2,
+       utc(2026, 3, 10, 0, 0), false},
+      {"month number out of range", MARCH_2026, 40, utc(2026, 3, 10, 0, 0),
+       true},
   };
   for (const MonthCase& c : cases) {
     SCOPED_TRACE(c.what);
     GameData d{};
     d.version = 1;
-    d.table_month = 2;
-    d.stamp_time = 1000;
+    d.table_month = c.month;
+    d.stamp_time = static_cast<int32_t>(c.stamp);
     d.month_profit = 50;
     d.total_profit = 80;
     d.hand_count = 4;
@@ -260,6 +289,75 @@ TEST_F(GameDataTest, StartUpResetsTheTablesOnlyWhenTheMonthNumberChanges) {
     } else {
       EXPECT_EQ(std::memcmp(&f, &d, sizeof f), 0) << "file unchanged";
     }
+  }
+}
+
+// A session or a royal flush saved after midnight of the 1st, by a door
+// that started in the old month, goes into the new month's tables; a save
+// after the clock stepped back keeps the newer tables.
+TEST_F(GameDataTest, EverySaveStartsTheNewMonthWhenItHasBegun) {
+  struct SaveCase {
+    const char* what;
+    int64_t now;
+    bool royal;  // a royal flush rather than a session
+    bool new_month;
+  };
+  const SaveCase cases[] = {
+      {"session at 00:00:01 on the 1st", utc(2026, 4, 1, 0, 0) + 1, false,
+       true},
+      {"royal flush at 00:00:01 on the 1st", utc(2026, 4, 1, 0, 0) + 1, true,
+       true},
+      {"session with the clock stepped back", utc(2026, 2, 27, 22, 0), false,
+       false},
+      {"session later in the month", utc(2026, 3, 31, 23, 59), false, false},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameData d{};
+    d.version = 1;
+    d.table_month = 2;
+    d.stamp_time = static_cast<int32_t>(MARCH_2026);
+    d.month_profit = 50;
+    set_text(d.top_name[0], SCORE_NAME_SIZE, "March Player");
+    d.top_profit[0] = 90;
+    set_text(d.worst_name[0], SCORE_NAME_SIZE, "March Player");
+    d.worst_profit[0] = -90;
+    write_record(d);
+    // The door started in March: its start-up check found March's tables.
+    clock_use_fake(utc(2026, 3, 31, 23, 59));
+    game_data_reset();
+    update_month_at_start();
+    clock_use_fake(c.now);
+    play_state.session_profit = -7;
+    play_state.session_hands = 3;
+    if (c.royal) {
+      update_royal_flush();
+    } else {
+      update_at_exit();
+    }
+
+    GameData f = file_record();
+    struct tm t;
+    clock_local(c.now, &t);
+    EXPECT_EQ(+f.table_month, c.new_month ? t.tm_mon : 2);
+    EXPECT_EQ(+f.stamp_time, c.new_month ? c.now : MARCH_2026);
+    std::string first_best = f.top_name[0];
+    if (c.new_month) {
+      EXPECT_EQ(first_best, c.royal ? "" : "Test Caller");
+      EXPECT_EQ(+f.month_profit, c.royal ? 0 : -7);
+    } else {
+      EXPECT_EQ(first_best, "March Player");
+      EXPECT_EQ(std::string(f.top_name[1]), "Test Caller");
+      EXPECT_EQ(+f.month_profit, 50 - 7);
+    }
+    if (c.royal) {
+      EXPECT_EQ(std::string(f.royal_name), "Test Caller");
+    }
+    // A later start in the same month keeps what the save wrote.
+    game_data_reset();
+    update_month_at_start();
+    GameData again = file_record();
+    EXPECT_EQ(std::memcmp(&again, &f, sizeof f), 0) << "kept at the next start";
   }
 }
 
