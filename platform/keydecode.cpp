@@ -86,8 +86,19 @@ uint16_t csi_key(const KeyDecoder* d, uint8_t final) {
   return 0;
 }
 
+// Enter from the caller: CR, CR LF or LF alone all give one CR.  0 when
+// the byte is the LF of a pair (no key), else 1 with the key in *b.
+int caller_enter(KeyDecoder* d, uint8_t* b) {
+  int pair = d->after_cr && *b == '\n';
+  d->after_cr = *b == '\r';
+  if (pair) return 0;
+  if (*b == '\n') *b = '\r';
+  return 1;
+}
+
 // A byte outside any escape sequence.
 int plain(KeyDecoder* d, uint8_t b, int64_t now, uint16_t* out) {
+  if (d->caller && d->utf8_d.needed == 0 && !caller_enter(d, &b)) return 0;
   if (d->utf8_d.needed == 0 && b == 27) {
     d->seq[0] = 27;
     d->len = 1;
@@ -143,6 +154,7 @@ void keydec_reset(KeyDecoder* d) {
   d->too_long = 0;
   d->caller = 0;
   d->utf8 = 1;
+  d->after_cr = 0;
   d->esc_at_ms = 0;
   utf8_reset(&d->utf8_d);
 }

@@ -252,6 +252,7 @@ struct KeyDecoder {
   uint8_t too_long;    // the sequence outgrew seq: dropped at its end
   uint8_t caller;      // the caller's keys (keydec_reset_caller)
   uint8_t utf8;        // bytes of 128 and above are UTF-8
+  uint8_t after_cr;    // the caller's last byte was CR: an LF now is its pair
   int64_t esc_at_ms;   // when the sequence's ESC came
   Utf8Decoder utf8_d;  // a non-ASCII character being read
 };
@@ -262,7 +263,9 @@ void keydec_reset(KeyDecoder* d);
 // The caller's keys, after telnet: every cursor or function key sequence
 // is dropped whole (no prompt takes one), ESC and a letter stay two keys,
 // and the keys are bytes (CP437; utf8 nonzero: the caller types UTF-8).
-// DEL is Backspace on both.
+// Enter is CR: an LF alone (as some clients send Enter) becomes CR, and the
+// LF of a CR LF pair is dropped, so the pair stays one Enter.  DEL is
+// Backspace on both.
 void keydec_reset_caller(KeyDecoder* d, int utf8);
 // Feeds one byte that arrived at now_ms.  Writes the finished keys (at
 // most 3) to out and returns their count.

@@ -1,7 +1,7 @@
 // The caller's keyboard through the built door: Backspace as telnet
 // clients and xterm-like terminals send it (DEL) at the wager and in the
-// chat, and the cursor and function keys, which every prompt ignores: no
-// byte drawn, no hand dealt, no card held or drawn.
+// chat, Enter sent as LF alone, and the cursor and function keys, which
+// every prompt ignores: no byte drawn, no hand dealt, no card held or drawn.
 #include <gtest/gtest.h>
 
 #include "e2e/deal.h"
@@ -100,6 +100,63 @@ TEST(CallerKeys, WagerTakesDelAsBackspaceAndIgnoresCursorKeys) {
     ASSERT_TRUE(door.run.send_wait(c.typed + "\r", SESSION_PROMPT));
     EXPECT_EQ(door.run.screen().span(19, 47, 48), c.wager);
   }
+}
+
+// Clients that send LF alone for Enter: the LF ends the wager line as CR
+// does, and CR LF stays one Enter (its LF is not taken as a second one).
+TEST(CallerKeys, WagerTakesLfAloneAsEnter) {
+  struct Case {
+    const char* typed;
+    const char* wager;  // as the play screen shows it afterwards
+  } cases[] = {
+      {"6\n", " 6"},
+      {"4\r\n", " 4"},
+      {"\n", " 1"},  // the default, as with CR
+      {"7\b\n", " 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.typed)));
+    KeysDoor door;
+    ASSERT_TRUE(door.ready) << door.run.stderr_text();
+    ASSERT_TRUE(door.run.send_wait("p", SESSION_PROMPT));
+    ASSERT_TRUE(door.run.send_wait("c", "[1] "));
+    ASSERT_TRUE(door.run.send_wait(c.typed, SESSION_PROMPT));
+    EXPECT_EQ(door.run.screen().span(19, 47, 48), c.wager);
+  }
+  // One after the other at the same door: each LF ends its own line, so
+  // 6 and then 4 make two wagers, never 64 (cut to the maximum).
+  KeysDoor door;
+  ASSERT_TRUE(door.ready) << door.run.stderr_text();
+  ASSERT_TRUE(door.run.send_wait("p", SESSION_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("c", "[1] "));
+  ASSERT_TRUE(door.run.send_wait("6\n", SESSION_PROMPT));
+  ASSERT_TRUE(door.run.send_wait("c", "[6] "));
+  ASSERT_TRUE(door.run.send_wait("4\n", SESSION_PROMPT));
+  EXPECT_EQ(door.run.screen().span(19, 47, 48), " 4");
+  // The LF of a CR LF pair that arrives on its own, after the prompt has
+  // gone, is still the pair's and changes nothing.
+  ASSERT_TRUE(door.run.send_wait("c", "[4] "));
+  ASSERT_TRUE(door.run.send_wait("5\r", SESSION_PROMPT));
+  door.run.send("\n");
+  ASSERT_TRUE(door.run.send_wait("c", "[5] "));
+  ASSERT_TRUE(door.run.send_wait("3\r", SESSION_PROMPT));
+  EXPECT_EQ(door.run.screen().span(19, 47, 48), " 3");
+}
+
+TEST(CallerKeys, QuitQuestionTakesLfAloneAsEnter) {
+  KeysDoor door;
+  ASSERT_TRUE(door.ready) << door.run.stderr_text();
+  for (const char* enter : {"\n", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(enter)));
+    ASSERT_TRUE(door.run.send_wait("q", "Really Quit HoldDraw [y/N] : "));
+    // Enter means no: the menu comes back, as 1 redraws it.
+    std::string refused = door.run.answer(enter, MENU_PROMPT);
+    ASSERT_NE(refused, "");
+    EXPECT_EQ(refused, door.run.answer("1", MENU_PROMPT));
+  }
+  ASSERT_TRUE(door.run.send_wait("q", "Really Quit"));
+  door.run.send("y");
+  EXPECT_EQ(door.run.wait_exit(), 1);
 }
 
 // The first seed whose deal the test can tell apart from its draw: the

@@ -101,6 +101,8 @@ TEST(KeyDecoder, Table) {
       {"ESC O alone is Alt-O", at0("\x1bO"), 60, {0x1800}},
       {"UTF-8 letter", at0("é"), 1000, {0x82}},
       {"control byte breaks a sequence", at0("\x1b[1\rx"), 1000, {13, 'x'}},
+      // The sysop's terminal sends CR for Enter; its LF stays Ctrl-J.
+      {"the sysop's LF is no Enter", at0("\r\n"), 1000, {13, 10}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.in, c.end), c.keys) << c.name;
@@ -170,6 +172,36 @@ TEST(KeyDecoder, CallerKeys) {
        {0x82, 0xC4, 0xFF}},
       {"UTF-8 caller", CALLER_UTF8, at0("é\x7f"), 1000, {0x82, 8}},
       {"NUL stays a key", CALLER_CP437, at0(std::string("\0", 1)), 1000, {0}},
+      {"LF alone is Enter", CALLER_CP437, at0("6\n"), 1000, {'6', 13}},
+      {"CR LF is one Enter",
+       CALLER_CP437,
+       at0("6\r\n4\r\n"),
+       1000,
+       {'6', 13, '4', 13}},
+      {"LF LF is two Enters", CALLER_CP437, at0("\n\n"), 1000, {13, 13}},
+      {"LF CR is two Enters", CALLER_CP437, at0("\n\r"), 1000, {13, 13}},
+      {"CR CR LF is two Enters", CALLER_CP437, at0("\r\r\n"), 1000, {13, 13}},
+      {"an LF after a key after CR is Enter",
+       CALLER_CP437,
+       at0("\rx\n"),
+       1000,
+       {13, 'x', 13}},
+      {"the pair may arrive apart",
+       CALLER_CP437,
+       {{'\r', 0}, {'\n', 5000}},
+       6000,
+       {13}},
+      {"an LF after ESC is Enter",
+       CALLER_CP437,
+       at0("\r\x1b\n"),
+       1000,
+       {13, KEY_ESC, 13}},
+      {"an LF breaking a sequence is Enter",
+       CALLER_CP437,
+       at0("\x1b[1\n"),
+       1000,
+       {13}},
+      {"UTF-8 caller's LF", CALLER_UTF8, at0("é\n\r\n"), 1000, {0x82, 13, 13}},
   };
   for (const CallerCase& c : cases) {
     EXPECT_EQ(run(c.in, c.end, c.side), c.keys) << c.name;
