@@ -55,9 +55,13 @@ uint16_t fossil_call(uint16_t ax) {
 
 void fossil_init(const char* log_path) {
   if (fossil_call(0x0400) != FOSSIL_PRESENT) {
+    // BBSes throw the door's standard error away: the log line carries
+    // what was tried and the system's reason as well.
+    const char* reason = open_reason[0] ? open_reason : "no reason given";
     fprintf(stderr, "holddraw: the caller's line could not be opened: %s\n",
-            open_reason[0] ? open_reason : "no reason given");
-    log_error(LOG_NO_DRIVER, log_path, "No Fossil Driver Installed.");
+            reason);
+    log_error(LOG_NO_DRIVER, log_path, "No Fossil Driver Installed. (%s)",
+              reason);
   }
 }
 

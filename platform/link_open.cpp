@@ -94,7 +94,10 @@ int lookup(const char* host, int port, int passive, struct addrinfo** out,
   hints.ai_flags = AI_NUMERICSERV | (passive ? AI_PASSIVE : 0);
   int rc = getaddrinfo(host, service, &hints, out);
   if (rc != 0) {
-    say(reason, len, host, gai_strerror(rc));
+    char what[300];
+    std::snprintf(what, sizeof what, "%s %s:%d", passive ? "listen" : "connect",
+                  host, port);
+    say(reason, len, what, gai_strerror(rc));
     return 1;
   }
   return 0;
@@ -204,10 +207,10 @@ int open_serial(LinkFds* fds, char* reason, size_t len) {
   char what[32];
   if (dev[0] == '\0') {
     fd = command_line.socket_fd;
-    std::snprintf(what, sizeof what, "descriptor %d", fd);
+    std::snprintf(what, sizeof what, "serial descriptor %d", fd);
     dev = what;
     if (!fd_is_open(fd)) {
-      say(reason, len, dev, std::strerror(EBADF));
+      say(reason, len, dev, "not open");
       return 1;
     }
   } else {
@@ -255,7 +258,7 @@ int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
   switch (kind) {
     case LINK_STDIO:
       if (!fd_is_open(0) || !fd_is_open(1)) {
-        say(reason, len, "standard input/output", std::strerror(EBADF));
+        say(reason, len, "standard input/output", "not open");
         return 1;
       }
       if (fd_is_null(0) || fd_is_null(1)) {
@@ -273,8 +276,8 @@ int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len) {
       int fd = command_line.socket_fd;
       if (!fd_is_open(fd)) {
         char what[32];
-        std::snprintf(what, sizeof what, "descriptor %d", fd);
-        say(reason, len, what, std::strerror(EBADF));
+        std::snprintf(what, sizeof what, "socket %d", fd);
+        say(reason, len, what, "not open");
         return 1;
       }
       keep_alive(fd);

@@ -35,7 +35,8 @@ TEST_F(InfoTest, MoreQuestionTakesYesNoOrEnterInEitherCase) {
     const char* typed;
     uint8_t answer;
   } cases[] = {{"Y", 'Y'}, {"y", 'Y'},           {"N", 'N'},     {"n", 'N'},
-               {"\r", 13}, {"x1 q\x1b\nY", 'Y'}, {"\x7fn", 'N'}, {"0\r", 13}};
+               {"\r", 13}, {"x1 q\x1b\tY", 'Y'}, {"\x7fn", 'N'}, {"0\r", 13},
+               {"\n", 13}, {"\r\n", 13}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     keys(std::string(c.typed) + "Z");

@@ -169,7 +169,8 @@ TEST_F(ErrlogTest, LinkThatCannotOpenTakesTheNoDriverPath) {
   std::string log = read_file(dir_ + "/HOLDDRAW.LOG");
   EXPECT_TRUE(std::regex_match(
       log, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{4}"
-                      "    No Fossil Driver Installed\\.\r\n")))
+                      "    No Fossil Driver Installed\\. \\(socket 987: "
+                      "not open\\)\r\n")))
       << log;
 }
 
@@ -235,7 +236,7 @@ TEST(ErrlogMessages, EveryMessageTheDoorLogsIsInTheManualPage) {
   ASSERT_GE(formats.size(), 20u);
   bool saw_driver = false;
   for (const LoggedFormat& f : formats)
-    saw_driver = saw_driver || f.text == "No Fossil Driver Installed.";
+    saw_driver = saw_driver || f.text == "No Fossil Driver Installed. (%s)";
   EXPECT_TRUE(saw_driver);
 
   std::string manual = manual_diagnostics();

@@ -130,7 +130,7 @@ TEST_F(Link, AHelperNeverTakesTheLineForHungUp) {
   (void)peer;
 }
 
-TEST_F(Link, SocketCarriesEveryByteUnchangedButTheCallersDel) {
+TEST_F(Link, SocketCarriesEveryByteUnchangedButTheCallersDelAndLf) {
   int peer = open_socket_link(TELNET_OFF);
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
@@ -138,9 +138,11 @@ TEST_F(Link, SocketCarriesEveryByteUnchangedButTheCallersDel) {
   link_flush();
   EXPECT_EQ(read_some(peer, 256), all);
   write_str(peer, all);
-  // The caller's Backspace key sends DEL: it arrives as Backspace.
+  // The caller's Backspace key sends DEL: it arrives as Backspace.  An LF
+  // alone is Enter (CR); this one is no CR's pair (9 comes before it).
   std::string typed = all;
   typed[127] = '\b';
+  typed[10] = '\r';
   EXPECT_EQ(get_bytes(256), typed);
   EXPECT_EQ(link_carrier(), 1);
 }
@@ -291,8 +293,9 @@ TEST_F(Tcp, ConnectBothWaysWithoutTelnet) {
   put_str("hi\xff");
   link_flush();
   EXPECT_EQ(read_some(bbs, 3), "hi\xff");  // telnet is off by default here
-  write_str(bbs, "\r\n");
-  EXPECT_EQ(get_bytes(2), "\r\n");
+  // Without telnet CR LF is still one Enter.
+  write_str(bbs, "\r\nx");
+  EXPECT_EQ(get_bytes(2), "\rx");
 }
 
 TEST_F(Tcp, ConnectionResetIsCarrierLoss) {
@@ -482,14 +485,15 @@ TEST_F(Link, StdioOverPipesAndEndOfInput) {
     if (link_carrier() != 0) _exit(4);
     link_put('!');
     link_flush();
-    _exit(n == 5 ? 0 : 5);
+    _exit(n == 4 ? 0 : 5);
   }
   close(in[0]);
   close(out[1]);
-  // ESC and a letter from the caller are two keys (no Alt key on a line).
+  // ESC and a letter from the caller are two keys (no Alt key on a line);
+  // CR LF is one Enter.
   write_str(in[1], "\xff\r\n\x1bx");
   close(in[1]);
-  EXPECT_EQ(read_some(out[0], 10, 2000), "\xff\r\n\x1bx");
+  EXPECT_EQ(read_some(out[0], 10, 2000), "\xff\r\x1bx");
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);

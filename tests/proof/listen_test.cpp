@@ -1,6 +1,8 @@
 // A door that waits for its caller (--listen) spends none of the caller's
 // minutes while nobody is on the line: a caller who connects after more
 // than a minute and leaves at once still has all the drop file's minutes.
+// A line that cannot be opened at all is logged with what was tried and
+// the system's reason.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -85,6 +88,49 @@ TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   close(caller);
   int16_t left = proof::exit_minutes_left(run.read_file("EXITINFO.BBS"));
   EXPECT_EQ(left, 60) << "the wait for the caller cost minutes";
+}
+
+// BBSes throw the door's standard error away, so the log line itself says
+// what the door tried and why it failed.
+TEST(Listen, ALineThatCannotBeOpenedIsLoggedWithItsReason) {
+  int in_use_port = 0;
+  int in_use = proof::loopback_socket(&in_use_port, true);
+  ASSERT_GE(in_use, 0);
+  int refused_port = free_port();
+  ASSERT_GT(refused_port, 0);
+  const std::string refused = std::to_string(refused_port);
+  const std::string busy = std::to_string(in_use_port);
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"--connect", "127.0.0.1:" + refused},
+       "connect 127.0.0.1:" + refused + ": Connection refused"},
+      {{"--listen", busy},
+       "listen 127.0.0.1:" + busy + ": Address already in use"},
+      {{"--socket", "907"}, "socket 907: not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    DoorRun run(START);
+    run.write_files(DoorFiles{});
+    std::vector<std::string> args = {"HOLDDRAW.CFG"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(run.start(args));
+    EXPECT_EQ(run.wait_exit(), 5);
+    std::string log = run.read_file("HOLDDRAW.LOG");
+    std::string line = "No Fossil Driver Installed. (" + c.reason + ")";
+    EXPECT_TRUE(std::regex_match(
+        log,
+        std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{4}"
+                   "    " +
+                   std::regex_replace(line, std::regex(R"([.()])"), R"(\$&)") +
+                   "\r\n")))
+        << log;
+    EXPECT_NE(run.stderr_text().find(c.reason), std::string::npos)
+        << run.stderr_text();
+  }
+  close(in_use);
 }
 
 }  // namespace
