@@ -1,6 +1,7 @@
 // The read-only record screens: game statistics, the month's top scores and
 // the betting returns of a game type, each ended by one key.  They show the
-// game data as last loaded (records/) and never change it.
+// game data as it stands (records/ reads it again when another node has
+// changed it) and never change it.
 #include <cstdio>
 
 #include "app/app.h"
@@ -75,6 +76,7 @@ int profit_color(int32_t profit) {
 }
 
 void show_statistics() {
+  refresh_game_data();
   draw_heading("%s\n\r\n\r");
   const GameData& d = game_data;
   if (d.best_ever_name[0] != 0)
@@ -118,6 +120,7 @@ void show_statistics() {
 }
 
 void show_top_scores() {
+  refresh_game_data();
   draw_heading("%s\n\r");
   const char* month = month_name(game_data.table_month);
   door_color(37);

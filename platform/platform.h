@@ -541,6 +541,25 @@ int directory_exists(const char* path);
 // match (or the directory cannot be read).
 int find_name_any_case(const char* path, char* found, size_t found_len);
 
+/* filestamp.cpp: noticing that a file has changed */
+
+// What a file is and when it last changed, as far as telling two versions
+// apart goes: a file replaced by rename is a new file, one written in place
+// has a new change time or size.
+struct FileStamp {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  int64_t modified_ns;
+  int64_t changed_ns;
+};
+// The stamp of the file path names (links followed), or of an open
+// stream's file.  0, or 1 (errno set) with *stamp zeroed.
+int file_stamp(const char* path, FileStamp* stamp);
+int file_stamp_of(FILE* f, FileStamp* stamp);
+// 1 when both stamps describe the same version of the same file.
+int file_stamps_equal(const FileStamp* a, const FileStamp* b);
+
 /* random.cpp: the secure random source */
 
 // Fills out with n bytes from the operating system's secure random source

@@ -1,7 +1,7 @@
 // The game data record and its file HOLDDRAW.DAT: loading, the monthly
-// reset and when it is due, and the crash-safe save.  The update lock is
-// lock.cpp's; what changes the record between a load and a save is the
-// callers'.
+// reset and when it is due, the crash-safe save and telling whether
+// another node has changed the file since.  The update lock is lock.cpp's;
+// what changes the record between a load and a save is the callers'.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,11 @@
 #include "records/records.h"
 
 GameData game_data;
+
+// The version of the file game_data was last read from or written to
+// (zero when there was no file), so the screens can tell another node's
+// change.
+static FileStamp known_stamp;
 
 const char GAME_DATA_FILE[] = "HOLDDRAW.DAT";
 
@@ -48,6 +53,7 @@ void new_record() {
 
 void game_data_reset() {
   game_data = GameData{};
+  known_stamp = FileStamp{};
 }
 
 namespace {
@@ -121,8 +127,10 @@ int load_game_data() {
     if (!directory_exists(settings.door_path))
       data_file_fatal(path, "the door directory does not exist");
     new_record();
+    known_stamp = FileStamp{};
     return 1;
   }
+  file_stamp_of(f, &known_stamp);
   // Read whole, then lay over the record: bytes a short file lacks keep
   // their values in memory.
   uint8_t bytes[GAME_DATA_SIZE];
@@ -142,6 +150,14 @@ int load_game_data() {
   return 0;
 }
 
+int game_data_changed_on_disk() {
+  char path[SHARED_PATH_MAX];
+  data_file_path(path, sizeof path);
+  FileStamp now;
+  file_stamp(path, &now);  // none: all zero, as known_stamp without a file
+  return file_stamps_equal(&now, &known_stamp) ? 0 : 1;
+}
+
 void save_game_data() {
   if (game_data_lock_or_fail()) return;  // the caller is gone: no change
   char path[SHARED_PATH_MAX];
@@ -154,6 +170,8 @@ void save_game_data() {
     size_t put = std::fwrite(&game_data, 1, sizeof game_data, r.stream);
     bad = replacement_commit(&r, put != sizeof game_data, FLUSH_RECORD);
   }
+  // Still under the lock: the file on disk is the one just written.
+  if (!bad) file_stamp(path, &known_stamp);
   game_data_unlock();
   if (bad) data_file_fatal(path, share_failure_reason());
 }

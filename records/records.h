@@ -101,7 +101,7 @@ static_assert(offsetof(GameData, hand_count) == 1898);
 static_assert(offsetof(GameData, reserved) == 1900);
 
 // The one record of the run, all zero at start.  The score screens read it
-// as last loaded.
+// after refresh_game_data.
 extern GameData game_data;
 
 // The file's name inside door_path; it is never looked for elsewhere.
@@ -121,6 +121,10 @@ int load_game_data();
 // the program through log_error with the old file untouched; a caller who
 // hung up while the door waited for the lock leaves the file as it was.
 void save_game_data();
+// 1 when HOLDDRAW.DAT is not the version game_data was last loaded from or
+// saved to (another node or the records tool has replaced it, or it has
+// appeared or gone), else 0.  Reads no data and takes no lock.
+int game_data_changed_on_disk();
 // Starts new monthly tables for the current month (profits, date texts
 // and the spill slot are left as they are).
 void reset_month();
@@ -196,6 +200,12 @@ void update_saves_tick();
 void update_wait_for_saves();
 // Ends any helper still running and forgets them (tests).
 void update_saves_reset();
+// Before a score or statistics screen: the record as it stands.  When every
+// session of this door is on disk and another node has changed the file
+// since the door last read it, the record is read again (a shared read,
+// without the update lock); while a helper is still saving, game_data
+// already holds this door's sessions and is shown as it is.
+void refresh_game_data();
 // A royal flush: load, set the five royal-flush fields for the caller
 // (with the fake-mode prefix) at the current time, save.
 void update_royal_flush();

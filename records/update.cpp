@@ -172,6 +172,13 @@ void update_wait_for_saves() {
   }
 }
 
+void refresh_game_data() {
+  // A helper that has ended is reaped here, the record read with it.
+  check_helper(0, 1);
+  if (helper_pid >= 0 || pending_count > 0) return;
+  if (game_data_changed_on_disk()) load_game_data();
+}
+
 void update_saves_reset() {
   if (helper_pid >= 0) worker_stop(helper_pid, helper_report);
   helper_pid = -1;

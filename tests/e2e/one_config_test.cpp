@@ -1,10 +1,13 @@
 // One configuration for every node: the drop file and exit record named on
 // the command line, two nodes playing at once from the same HOLDDRAW.CFG,
-// each reading its own caller and writing back its own record.
+// each reading its own caller and writing back its own record; and two
+// nodes on one door directory, each showing the other's sessions on its
+// score screens as soon as they are saved.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "e2e/deal.h"
 #include "e2e/door_run.h"
 
 namespace {
@@ -54,6 +57,106 @@ TEST(OneConfiguration, TwoNodesAtOnceWithTheirOwnDropFiles) {
     EXPECT_EQ(nodes[n]->wait_exit(), 1);
     EXPECT_EQ(minutes_left_field(nodes[n]->read_file("EXITINFO.BBS")),
               minutes[n]);
+  }
+}
+
+// Waits until the shared record holds name in place 1 of the best table
+// (the other node's helper has saved it).
+bool record_shows(const DoorRun& shared, const std::string& name, int place) {
+  for (int i = 0; i < 400; i++) {
+    if (shared.exists("HOLDDRAW.DAT")) {
+      GameData d = e2e::read_game_data(shared);
+      for (int p = 0; p < SCORE_SHOWN; p++)
+        if (p == place && name == d.top_name[p]) return true;
+    }
+    usleep(20000);
+  }
+  return false;
+}
+
+uint16_t losing_seed() {
+  for (int seed = 0; seed < 65536; seed++) {
+    e2e::DeckModel m(static_cast<uint16_t>(seed), GAME_DRAW_POKER);
+    if (e2e::pays(GAME_DRAW_POKER, m.play(0).final_rank) == 0)
+      return static_cast<uint16_t>(seed);
+  }
+  ADD_FAILURE() << "no losing seed";
+  return 0;
+}
+
+// One losing hand of one minute, the session left, back at the menu.
+void lose_one_session(DoorRun& node) {
+  ASSERT_TRUE(node.send_wait("p", e2e::SESSION_PROMPT));
+  ASSERT_TRUE(node.send_wait("p", e2e::HOLD_PROMPT));
+  ASSERT_TRUE(node.send_wait("d", e2e::SESSION_PROMPT));
+  ASSERT_TRUE(node.send_wait("q", "Press A"));
+  ASSERT_TRUE(node.send_wait("x", e2e::MENU_PROMPT));
+}
+
+const char ANY_KEY[] = "Press Any Key To Continue";
+
+TEST(OneDoorDirectory, ScoreScreensShowTheOtherNodesSessionsAtOnce) {
+  DoorRun shared(e2e::time_for_seed(START, losing_seed()));
+  ASSERT_FALSE(shared.dir().empty());
+  DoorRun a(shared.start_time()), b(shared.start_time());
+  struct Node {
+    DoorRun* run;
+    const char* first;
+  } nodes[2] = {{&a, "NodeA"}, {&b, "NodeB"}};
+  for (const Node& n : nodes) {
+    DoorFiles files;
+    files.first = n.first;
+    n.run->write_files(files);
+    n.run->write_file("HOLDDRAW.CFG",
+                      "DORINFO_FILE DORINFO1.DEF\nEXITINFO_FILE EXITINFO.BBS\n"
+                      "BBS_VERSION 1\nDOOR_PATH " +
+                          shared.dir() +
+                          "\nBANK_TYPE NONE\nDEAL CLASSIC\nANSI_SCORE_FILE " +
+                          shared.path("HOLDDRAW.ANS") + "\nASCII_SCORE_FILE " +
+                          shared.path("HOLDDRAW.ASC") + "\n");
+    ASSERT_TRUE(n.run->start({"HOLDDRAW.CFG"}));
+  }
+  // Both at the menu, each with the record as it was at its start (none).
+  for (const Node& n : nodes)
+    ASSERT_TRUE(n.run->wait_output(e2e::MENU_PROMPT, 0))
+        << n.run->stderr_text() << n.run->read_file("HOLDDRAW.LOG");
+
+  lose_one_session(a);
+  ASSERT_TRUE(record_shows(shared, "NodeA Caller", 0));
+  // B has not read the record since its start: its screens read it again.
+  std::string top = b.answer("s", ANY_KEY);
+  EXPECT_NE(top.find("NodeA Caller"), std::string::npos) << top;
+  ASSERT_TRUE(b.send_wait("x", e2e::MENU_PROMPT));
+  std::string stats = b.answer("t", ANY_KEY);
+  EXPECT_NE(stats.find("Worst Player of All Time"), std::string::npos);
+  size_t month = stats.find("BBS Profit for March.");
+  ASSERT_NE(month, std::string::npos) << stats;
+  EXPECT_NE(stats.find("   -1 minutes", month), std::string::npos) << stats;
+  ASSERT_TRUE(b.send_wait("x", e2e::MENU_PROMPT));
+
+  // B's own session shows at once beside A's, whether or not its helper
+  // has saved it yet.
+  lose_one_session(b);
+  top = b.answer("s", ANY_KEY);
+  EXPECT_NE(top.find("NodeA Caller"), std::string::npos) << top;
+  EXPECT_NE(top.find("NodeB Caller"), std::string::npos) << top;
+  ASSERT_TRUE(b.send_wait("x", e2e::MENU_PROMPT));
+  // And A, which last wrote the file itself, sees B's session once it is
+  // on disk, in the statistics' month total as well.
+  ASSERT_TRUE(record_shows(shared, "NodeB Caller", 1));
+  top = a.answer("s", ANY_KEY);
+  EXPECT_NE(top.find("NodeB Caller"), std::string::npos) << top;
+  ASSERT_TRUE(a.send_wait("x", e2e::MENU_PROMPT));
+  stats = a.answer("t", ANY_KEY);
+  month = stats.find("BBS Profit for March.");
+  ASSERT_NE(month, std::string::npos) << stats;
+  EXPECT_NE(stats.find("   -2 minutes", month), std::string::npos) << stats;
+
+  ASSERT_TRUE(a.send_wait("x", e2e::MENU_PROMPT));
+  for (const Node& n : nodes) {
+    ASSERT_TRUE(n.run->send_wait("q", "Really Quit"));
+    n.run->send("y");
+    EXPECT_EQ(n.run->wait_exit(), 1);
   }
 }
 

@@ -3,6 +3,8 @@
 // start-up, no fallback to the current directory, an unreadable file and
 // a failing save.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "records_fixture.h"
 
@@ -83,6 +85,79 @@ TEST_F(GameDataTest, NoFileStartsANewRecordWithoutWritingOne) {
   EXPECT_EQ(game_data.top_name[0][0], 0);
   EXPECT_FALSE(file_exists(data_path()));
   EXPECT_FALSE(file_exists(dir_ + "/HOLDDRAW.DAT"));
+}
+
+// Another node's save, a file written in place, a file that appears or
+// goes: each is a change; this door's own load and save are none.
+TEST_F(GameDataTest, ChangeOnDiskIsTheFileNotTheDoorsOwnVersion) {
+  EXPECT_EQ(game_data_changed_on_disk(), 0);  // no file, none read
+  GameData other{};
+  other.version = 1;
+  set_text(other.top_name[0], SCORE_NAME_SIZE, "Other Node");
+  write_record(other);
+  EXPECT_EQ(game_data_changed_on_disk(), 1);  // it appeared
+  load_game_data();
+  EXPECT_EQ(game_data_changed_on_disk(), 0);
+  game_data.month_profit = 5;
+  save_game_data();
+  EXPECT_EQ(game_data_changed_on_disk(), 0);  // the door's own save
+  // Another node replaces it by rename, as every save does.
+  std::string temp = door_dir_ + "other.tmp";
+  write_file(temp,
+             std::string(reinterpret_cast<const char*>(&other), sizeof other));
+  ASSERT_EQ(std::rename(temp.c_str(), data_path().c_str()), 0);
+  EXPECT_EQ(game_data_changed_on_disk(), 1);
+  load_game_data();
+  EXPECT_EQ(game_data_changed_on_disk(), 0);
+  // A tool that writes the same file in place, same size.
+  usleep(10000);
+  other.month_profit = 9;
+  FILE* f = std::fopen(data_path().c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(&other, 1, sizeof other, f);
+  std::fclose(f);
+  EXPECT_EQ(game_data_changed_on_disk(), 1);
+  load_game_data();
+  ASSERT_EQ(std::remove(data_path().c_str()), 0);
+  EXPECT_EQ(game_data_changed_on_disk(), 1);  // it went
+}
+
+// The screens' refresh reads the record again only when the file changed,
+// and then without the update lock: a lock held by another node for a
+// long while does not delay it.
+TEST_F(GameDataTest, RefreshReadsAnotherNodesRecordWithoutTheLock) {
+  GameData other{};
+  other.version = 1;
+  set_text(other.top_name[0], SCORE_NAME_SIZE, "Other Node");
+  other.month_profit = -3;
+  write_record(other);
+  load_game_data();
+  game_data.month_profit = 42;  // in memory only: no change on disk
+  refresh_game_data();
+  EXPECT_EQ(game_data.month_profit, 42);
+  other.month_profit = -4;
+  std::string temp = door_dir_ + "other.tmp";
+  write_file(temp,
+             std::string(reinterpret_cast<const char*>(&other), sizeof other));
+  ASSERT_EQ(std::rename(temp.c_str(), data_path().c_str()), 0);
+  int held = open((door_dir_ + "HOLDDRAW.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fcntl(held, F_SETLKW, &fl) != 0) _exit(1);
+    pause();
+    _exit(0);
+  }
+  usleep(50000);
+  refresh_game_data();
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(held);
+  EXPECT_EQ(game_data.month_profit, -4);
+  EXPECT_STREQ(game_data.top_name[0], "Other Node");
 }
 
 TEST_F(GameDataTest, ShortFileKeepsTheBytesItLacks) {
