@@ -1,6 +1,7 @@
-// Telling whether a file has changed since it was read: its identity
-// (device and inode), size and the times of its last change, taken from the
-// system.  What to do about a change is the caller's.
+// Telling whether a file has changed since it was read (its identity,
+// device and inode, its size and the times of its last change, taken from
+// the system) and whether a name is taken.  What to do about either is the
+// caller's.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -46,4 +47,9 @@ int file_stamp_of(FILE* f, FileStamp* stamp) {
 int file_stamps_equal(const FileStamp* a, const FileStamp* b) {
   return a->device == b->device && a->inode == b->inode && a->size == b->size &&
          a->modified_ns == b->modified_ns && a->changed_ns == b->changed_ns;
+}
+
+int path_exists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 || errno != ENOENT;
 }

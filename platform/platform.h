@@ -541,7 +541,7 @@ int directory_exists(const char* path);
 // match (or the directory cannot be read).
 int find_name_any_case(const char* path, char* found, size_t found_len);
 
-/* filestamp.cpp: noticing that a file has changed */
+/* filestamp.cpp: noticing that a file has changed, or a name is taken */
 
 // What a file is and when it last changed, as far as telling two versions
 // apart goes: a file replaced by rename is a new file, one written in place
@@ -559,6 +559,9 @@ int file_stamp(const char* path, FileStamp* stamp);
 int file_stamp_of(FILE* f, FileStamp* stamp);
 // 1 when both stamps describe the same version of the same file.
 int file_stamps_equal(const FileStamp* a, const FileStamp* b);
+// 1 when the name path is taken by anything (a link counts, even one that
+// points nowhere), 0 when it is free.
+int path_exists(const char* path);
 
 /* random.cpp: the secure random source */
 

@@ -1,8 +1,9 @@
 // The records tool's command line and its commands: reading the node's
 // configuration for DOOR_PATH and the bulletins, loading the record, and
 // for every change the door's own sequence (update lock, load, change,
-// save, bulletins).  A file that cannot be used ends the run through the
-// door's error path, turned here into a message and exit code 1.
+// save, bulletins); the month's copy that reset-month keeps.  A file that
+// cannot be used ends the run through the door's error path, turned here into a
+// message and exit code 1.
 #include <cstring>
 
 #include "app/app.h"
@@ -147,40 +148,103 @@ int report_bulletins(int failed, FILE* out, FILE* err) {
   return bad;
 }
 
+// What a change made of the record.
+enum Change {
+  CHANGE_NONE = 0,     // nothing to save; the bulletins are rewritten
+  CHANGE_MADE = 1,     // saved, then the bulletins
+  CHANGE_NOTHING = 2,  // nothing was there to change: no file is touched
+};
+
+// The exit code of a remove that found nothing held by the name.
+constexpr int EXIT_NOTHING_HELD = 3;
+
 // Load, change, save and rewrite the bulletins under the update lock, as
-// the door does.  change returns 1 when it changed the record.
-int locked_change(int (*change)(const Request&, FILE*), const Request& r,
+// the door does.
+int locked_change(Change (*change)(const Request&, FILE*), const Request& r,
                   const char* data_path, FILE* out, FILE* err) {
   set_subject(data_path);
   if (game_data_lock()) fail_lock();
   load_game_data();
-  int changed = change(r, out);
-  if (changed) save_game_data();
+  Change changed = change(r, out);
+  if (changed == CHANGE_NOTHING) {
+    game_data_unlock();
+    return EXIT_NOTHING_HELD;
+  }
+  if (changed == CHANGE_MADE) save_game_data();
   int failed = write_bulletins();
   game_data_unlock();
   return report_bulletins(failed, out, err);
 }
 
-int do_remove(const Request& r, FILE* out) {
+Change do_remove(const Request& r, FILE* out) {
   int removed = remove_player(r.name, r.fake, out);
-  if (removed == 0)
-    std::fprintf(out, "Nothing held by %s%s: the record is unchanged.\n",
+  if (removed == 0) {
+    std::fprintf(out,
+                 "Nothing held by %s%s: the record and the bulletins are "
+                 "unchanged.\n",
                  r.fake ? "F-" : "", r.name);
-  else
-    std::fprintf(out, "%d removed; the profit totals stay.\n", removed);
-  return removed > 0;
+    return CHANGE_NOTHING;
+  }
+  std::fprintf(out, "%d removed; the profit totals stay.\n", removed);
+  return CHANGE_MADE;
 }
 
-int do_reset_month(const Request&, FILE* out) {
+enum { MONTH_COPIES_MAX = 99 };
+
+// The name the emptied tables are kept under, beside the record: the
+// month they belong to, and a number after it when that name is taken
+// (a second reset in one month), so no earlier copy is ever replaced.
+void month_copy_path(char* out, size_t len) {
+  int n = std::snprintf(out, len, "%s%s.%04d-%02d", settings.door_path,
+                        GAME_DATA_FILE, table_year(game_data.stamp_time),
+                        game_data.table_month + 1);
+  if (n < 0 || static_cast<size_t>(n) >= len)
+    fail_with_file("the name of the month's copy is too long");
+  size_t base = static_cast<size_t>(n);
+  for (int i = 2; path_exists(out); i++) {
+    n = std::snprintf(out + base, len - base, ".%d", i);
+    if (n < 0 || static_cast<size_t>(n) >= len - base)
+      fail_with_file("the name of the month's copy is too long");
+    if (i > MONTH_COPIES_MAX)
+      fail_with_file("no free name for the month's copy; nothing was reset");
+  }
+}
+
+// The record as it stands, with the tables about to be emptied, written
+// whole and flushed to the disk before anything is reset.
+void keep_month_copy(const char* path) {
+  Replacement copy;
+  int bad = replacement_open(path, "wb", &copy);
+  if (!bad) {
+    size_t put = std::fwrite(&game_data, 1, sizeof game_data, copy.stream);
+    bad = replacement_commit(&copy, put != sizeof game_data, FLUSH_NOW);
+  }
+  if (bad) {
+    char message[SHARED_PATH_MAX + 200];
+    std::snprintf(message, sizeof message,
+                  "%s: the month's copy could not be written (%s); nothing "
+                  "was reset",
+                  path, share_failure_reason());
+    fail_with_file(message);
+  }
+}
+
+Change do_reset_month(const Request&, FILE* out) {
+  char copy[SHARED_PATH_MAX];
+  month_copy_path(copy, sizeof copy);
+  keep_month_copy(copy);
+  std::fprintf(out, "The tables of %s %d are kept in %s.\n",
+               month_name(game_data.table_month),
+               table_year(game_data.stamp_time), copy);
   reset_month();
   std::fprintf(out, "New monthly tables started for %s %d.\n",
                month_name(game_data.table_month),
                table_year(game_data.stamp_time));
-  return 1;
+  return CHANGE_MADE;
 }
 
-int do_nothing(const Request&, FILE*) {
-  return 0;
+Change do_nothing(const Request&, FILE*) {
+  return CHANGE_NONE;
 }
 
 }  // namespace
@@ -196,11 +260,14 @@ void records_usage(FILE* out) {
       "  json               the whole record as one JSON document\n"
       "  remove NAME        take every place and record NAME holds out of "
       "the\n"
-      "                     tables and records (the profit totals stay)\n"
+      "                     tables and records (the profit totals stay); "
+      "case and\n"
+      "                     trailing blanks do not count\n"
       "  remove --fake NAME the same for NAME's fake-mode entries (F-NAME)\n"
-      "  reset-month        start new monthly tables now, as the door does "
-      "at a new\n"
-      "                     month\n"
+      "  reset-month        keep the record in HOLDDRAW.DAT.YYYY-MM, then "
+      "start new\n"
+      "                     monthly tables now, as the door does at a new "
+      "month\n"
       "  bulletins          rewrite the score bulletins from the record\n"
       "Changes take the door's update lock, so nodes may play meanwhile; "
       "each is\n"
@@ -208,7 +275,8 @@ void records_usage(FILE* out) {
       "ASCII_SCORE_FILE and HTML_SCORE_FILE are read from CONFIG.\n"
       "  --help             this text\n"
       "Exit codes: 0 done, 1 a file could not be used, 2 a bad command "
-      "line.\n",
+      "line,\n"
+      "3 remove found nothing held by NAME (no file touched).\n",
       out);
 }
 

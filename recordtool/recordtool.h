@@ -12,7 +12,8 @@
 /* cli.cpp: the command line, the configuration and the commands */
 
 // Runs holddraw-records with argv: CONFIG COMMAND [ARG].  Returns the exit
-// code: 0 done, 2 a bad command line.  A file that cannot be used ends the
+// code: 0 done, 2 a bad command line, 3 a remove that found nothing held
+// by the name (nothing written).  A file that cannot be used ends the
 // process at once with exit code 1, its name and the reason on err.
 int records_main(int argc, char** argv, FILE* out, FILE* err);
 void records_usage(FILE* out);
@@ -41,8 +42,10 @@ void print_json(FILE* out);
 
 // Takes every place and record held by name out of both monthly tables,
 // the all-time records and the last royal flush of game_data, printing
-// each on out; the profit totals stay.  The name is matched exactly, with
-// "F-" in front when fake is set and cut to the record's field as the door
-// cuts it; a UTF-8 name also matches its CP437 form.  Returns how many
-// places and records were taken out.
+// each on out; the profit totals stay.  The name is taken with "F-" in
+// front when fake is set and cut to the record's field as the door cuts
+// it, and matches every stored name equal to it but for the case of
+// letters and trailing blanks (caller_names_match); a UTF-8 name also
+// matches its CP437 form.  Each stored name taken is printed first, quoted.
+// Returns how many places and records were taken out.
 int remove_player(const char* name, int fake, FILE* out);

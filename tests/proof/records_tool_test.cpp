@@ -136,7 +136,8 @@ void play_round(int round, Figures* figures) {
       recordtool_test::ToolRun run =
           recordtool_test::run_tool(shared.path(), {config, "remove", CHEAT});
       figures->tool_runs++;
-      if (run.code != 0) tool_errors.push_back(run.err);
+      // 3: the cheat held nothing at that moment.
+      if (run.code != 0 && run.code != 3) tool_errors.push_back(run.err);
       if (run.out.find(" removed; ") != std::string::npos)
         figures->tool_removals++;
     } while (!doors_done);
@@ -163,7 +164,7 @@ void play_round(int round, Figures* figures) {
   EXPECT_TRUE(tool_errors.empty()) << tool_errors.front();
   recordtool_test::ToolRun last =
       recordtool_test::run_tool(shared.path(), {config, "remove", CHEAT});
-  ASSERT_EQ(last.code, 0) << last.err;
+  ASSERT_TRUE(last.code == 0 || last.code == 3) << last.code << last.err;
 
   GameData d;
   ASSERT_TRUE(proof::read_record(shared.file("HOLDDRAW.DAT"), &d));
@@ -210,6 +211,55 @@ TEST(RecordsTool, RemovingWhileDoorsSaveLosesNoUpdate) {
   EXPECT_GE(figures.tool_removals, rounds);
   std::printf("[ figures  ] rounds %d, tool runs %d, of which removed %d\n",
               rounds, figures.tool_runs, figures.tool_removals);
+}
+
+// WWIV with aliases (its default) writes the alias on the drop file's
+// line 7 and leaves line 8 empty: the door stores "ALICE " (the first name,
+// a blank and the empty last name), and the sysop's "Alice" finds it.
+TEST(RecordsTool, AWwivAliasIsFoundWithoutItsTrailingBlank) {
+  proof::TempDir shared;
+  ASSERT_FALSE(shared.path().empty());
+  uint16_t seed = 0;
+  for (int s = 0; s < 65536; s++) {
+    DeckModel m(static_cast<uint16_t>(s), GAME_DRAW_POKER);
+    if (e2e::pays(GAME_DRAW_POKER, m.play(0).final_rank) == 0) {
+      seed = static_cast<uint16_t>(s);
+      break;
+    }
+  }
+  DoorRun run(e2e::time_for_seed(BASE, seed));
+  e2e::DoorFiles files;
+  files.first = "ALICE";
+  files.last = "";
+  run.write_files(files);
+  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
+  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
+  ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
+  ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT));
+  ASSERT_TRUE(run.send_wait("P", "(D)raw"));
+  ASSERT_TRUE(run.send_wait("D", proof::SESSION_PROMPT));
+  ASSERT_TRUE(run.send_wait("Q", "Press A"));
+  ASSERT_TRUE(run.send_wait("x", proof::MENU_PROMPT));
+  run.send("QY");
+  ASSERT_EQ(run.wait_exit(), 1);
+  GameData d;
+  ASSERT_TRUE(proof::read_record(shared.file("HOLDDRAW.DAT"), &d));
+  ASSERT_EQ(proof::field(d.worst_name[0], SCORE_NAME_SIZE), "ALICE ");
+
+  const std::string config = shared.file("tool.cfg");
+  std::ofstream(config) << proof::node_config(shared.path(), 1, 10);
+  recordtool_test::ToolRun tool =
+      recordtool_test::run_tool(shared.path(), {config, "remove", "Alice"});
+  ASSERT_EQ(tool.code, 0) << tool.err;
+  EXPECT_NE(tool.out.find("Stored name \"ALICE \" taken."), std::string::npos)
+      << tool.out;
+  ASSERT_TRUE(proof::read_record(shared.file("HOLDDRAW.DAT"), &d));
+  EXPECT_EQ(d.worst_name[0][0], 0);
+  EXPECT_EQ(d.top_name[0][0], 0);
+  EXPECT_EQ(d.worst_ever_name[0], 0);
+  // Nothing is left: a second try says so with exit code 3.
+  tool = recordtool_test::run_tool(shared.path(), {config, "remove", "Alice"});
+  EXPECT_EQ(tool.code, 3) << tool.out << tool.err;
 }
 
 }  // namespace

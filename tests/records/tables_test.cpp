@@ -314,4 +314,30 @@ TEST_F(TablesTest, RoyalFlushIsRecordedOnTheLatestFileUnderTheCallersName) {
   EXPECT_EQ(std::memcmp(&f, &game_data, sizeof f), 0);
 }
 
+TEST(CallerNames, MatchButForCaseAndTrailingBlanks) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int match;
+  } cases[] = {
+      {"ALICE ", "Alice", 1},  // WWIV's alias with its empty last name
+      {"Alice", "alice", 1},   // case
+      {"Test Caller", "TEST CALLER   ", 1},
+      {"", "", 1},  // both empty (a caller of a name checks)
+      {"   ", "", 1},
+      {" Alice", "Alice", 0},         // a blank in front counts
+      {"Al ice", "Alice", 0},         // and one inside
+      {"Alice", "Alic", 0},           // no prefix match
+      {"Alice\t", "Alice", 0},        // only blanks are trailing blanks
+      {"J\x81rgen", "J\x81RGEN", 1},  // ASCII letters only change case
+      {"J\x81rgen", "J\x9arGEN", 0},  // \x81 and \x9a are other letters
+      {"F-Cheat", "Cheat", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + "|" + c.b);
+    EXPECT_EQ(caller_names_match(c.a, c.b), c.match);
+    EXPECT_EQ(caller_names_match(c.b, c.a), c.match);
+  }
+}
+
 }  // namespace

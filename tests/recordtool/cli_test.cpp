@@ -12,6 +12,12 @@ using namespace recordtool_test;
 using records_test::dir_files;
 using records_test::file_exists;
 
+GameData record_from(const std::string& bytes) {
+  GameData d{};
+  std::memcpy(&d, bytes.data(), std::min(bytes.size(), sizeof d));
+  return d;
+}
+
 class ToolTest : public records_test::RecordsTest {
  protected:
   void SetUp() override {
@@ -129,12 +135,20 @@ TEST_F(ToolTest, RemoveSavesUnderTheLockAndRewritesTheBulletins) {
             (std::vector<std::string>{"Alice", "Bob", "Carol", "J\x81rgen", "",
                                       "", "", "", "", ""}));
   std::string before = read_file(data_path());
+  // Nothing left to take: exit code 3, and no file is written, the
+  // bulletins included (a script can tell, and the BBS's pages stay).
+  for (const char* b : {"HOLDDRAW.ASC", "HOLDDRAW.ANS", "scores.html"})
+    write_file(dir_ + "/" + b, "the sysop's own copy");
   run = tool({"remove", "Cheat", "--fake"});
-  ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("Nothing held by F-Cheat: the record is unchanged."),
+  ASSERT_EQ(run.code, 3) << run.err;
+  EXPECT_NE(run.out.find("Nothing held by F-Cheat: the record and the "
+                         "bulletins are unchanged."),
             std::string::npos)
       << run.out;
+  EXPECT_EQ(run.out.find("Bulletin written"), std::string::npos) << run.out;
   EXPECT_EQ(read_file(data_path()), before);
+  for (const char* b : {"HOLDDRAW.ASC", "HOLDDRAW.ANS", "scores.html"})
+    EXPECT_EQ(read_file(dir_ + "/" + b), "the sysop's own copy") << b;
 }
 
 TEST_F(ToolTest, ResetMonthStartsNewTablesAndKeepsTheRecords) {
@@ -158,6 +172,52 @@ TEST_F(ToolTest, ResetMonthStartsNewTablesAndKeepsTheRecords) {
   EXPECT_LE(std::llabs(static_cast<long long>(d.stamp_time) - now), 60);
   EXPECT_NE(run.out.find("New monthly tables started for"), std::string::npos);
   expect_bulletins_match_the_file();
+
+  // The emptied tables are kept beside the record: the whole record as it
+  // was, under the month it belonged to, and the tool says where.
+  const std::string march = door_dir_ + "HOLDDRAW.DAT.2026-03";
+  GameData old = fixture_record();
+  EXPECT_EQ(read_file(march),
+            std::string(reinterpret_cast<const char*>(&old), sizeof old));
+  EXPECT_NE(
+      run.out.find("The tables of March 2026 are kept in " + march + ".\n"),
+      std::string::npos)
+      << run.out;
+  // A second reset of the same month keeps the first copy and adds one.
+  old.month_profit = 77;
+  write_record(old);
+  run = tool({"reset-month"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(num(file_record().month_profit), 0);
+  EXPECT_EQ(num(record_from(read_file(march)).month_profit), 123);
+  EXPECT_EQ(num(record_from(read_file(march + ".2")).month_profit), 77);
+  EXPECT_NE(run.out.find("kept in " + march + ".2."), std::string::npos)
+      << run.out;
+}
+
+// With no name free for the copy, nothing is reset: the tables stay.
+TEST_F(ToolTest, ResetMonthWithoutItsCopyResetsNothing) {
+  const std::string march = door_dir_ + "HOLDDRAW.DAT.2026-03";
+  write_file(march, "kept");
+  for (int i = 2; i <= 100; i++)
+    write_file(march + "." + std::to_string(i), "kept");
+  write_record(fixture_record());
+  std::string before = read_file(data_path());
+  ToolRun run = tool({"reset-month"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("no free name for the month's copy; nothing was "
+                         "reset"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(read_file(data_path()), before);
+  EXPECT_FALSE(file_exists(settings.ascii_score_path));
+  // A dangling link takes a name as well: the copy never goes through it.
+  std::remove((march + ".57").c_str());
+  ASSERT_EQ(symlink((dir_ + "/elsewhere").c_str(), (march + ".57").c_str()), 0);
+  run = tool({"reset-month"});
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_FALSE(file_exists(dir_ + "/elsewhere"));
+  EXPECT_EQ(read_file(data_path()), before);
 }
 
 TEST_F(ToolTest, BulletinsAreRewrittenFromTheRecord) {
@@ -207,8 +267,11 @@ TEST_F(ToolTest, BadCommandLinesEndWithCodeTwoTouchingNoFile) {
                            "reset-month", "bulletins", "HTML_SCORE_FILE"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
   // A name that looks like an option comes after "--".
+  // (Nobody holds that name: exit code 3.)
   ToolRun dashed = tool({"remove", "--", "--Cheat"});
-  EXPECT_EQ(dashed.code, 0) << dashed.err;
+  EXPECT_EQ(dashed.code, 3) << dashed.err;
+  EXPECT_NE(dashed.out.find("Nothing held by --Cheat"), std::string::npos)
+      << dashed.out;
 }
 
 TEST_F(ToolTest, AFileThatCannotBeUsedEndsWithCodeOneNamingIt) {

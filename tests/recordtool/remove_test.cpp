@@ -1,7 +1,8 @@
 // Taking a player out of the record: every place in both tables with the
 // gaps closed in the tables' order (ties and an old gap included), the
 // all-time records and the royal flush, the fake form on its own, names
-// given in UTF-8, and the profit totals untouched.
+// matched but for case and trailing blanks and given in UTF-8, and the
+// profit totals untouched.
 #include <gtest/gtest.h>
 
 #include "recordtool_fixture.h"
@@ -98,16 +99,20 @@ TEST_F(RemoveTest, TheFakeFormIsItsOwnName) {
       << printed;
 }
 
-TEST_F(RemoveTest, NamesMatchExactlyAndInUtf8) {
+TEST_F(RemoveTest, NamesMatchButForCaseAndTrailingBlanksAndInUtf8) {
   struct Case {
     const char* name;
     int removed;
   };
   const Case cases[] = {
-      {"cheat", 0},          // case counts
+      {"Cheat", 5},          // the stored form
+      {"cheat", 5},          // case does not count
+      {"CHEAT  ", 5},        // nor do blanks after the name
       {"Chea", 0},           // no prefix match
-      {"Cheat ", 0},         // nor a trailing space
+      {" Cheat", 0},         // a blank in front is part of the name
+      {"Che at", 0},         // and so is one inside
       {"J\xc3\xbcrgen", 1},  // UTF-8 for the stored CP437
+      {"j\xc3\xbcRGEN", 1},  // in any case of its ASCII letters
       {"J\x81rgen", 1},      // or the stored bytes themselves
       {"Nobody", 0},
   };
@@ -117,13 +122,51 @@ TEST_F(RemoveTest, NamesMatchExactlyAndInUtf8) {
     EXPECT_EQ(remove(c.name, 0, &printed), c.removed);
     if (c.removed == 0) {
       GameData untouched = fixture_record();
-      EXPECT_EQ(table_names(game_data, 1), table_names(untouched, 1));
+      EXPECT_EQ(std::memcmp(&game_data, &untouched, sizeof untouched), 0);
       EXPECT_EQ(printed, "");
-    } else {
-      EXPECT_NE(printed.find("J\xc3\xbcrgen, 5 minutes"), std::string::npos)
-          << printed;
+      continue;
     }
+    // The fake form is another name: it stays.
+    if (c.removed == 5) {
+      EXPECT_EQ(table_names(game_data, 1)[2], "F-Cheat");
+    }
+    const char* stored = c.removed == 5
+                             ? "Stored name \"Cheat\" taken.\n"
+                             : "Stored name \"J\xc3\xbcrgen\" taken.\n";
+    EXPECT_EQ(printed.find(stored), 0u) << printed;
   }
+}
+
+// WWIV with aliases gives the alias and an empty last name: the stored
+// name ends in a blank.  Every stored form the name stands for is taken,
+// each said once, quoted so the blank shows.
+TEST_F(RemoveTest, EveryStoredFormOfTheNameIsTakenAndSaid) {
+  game_data = fixture_record();
+  set_text(game_data.top_name[5], SCORE_NAME_SIZE, "ALICE ");
+  game_data.top_profit[5] = 20;
+  set_text(game_data.worst_name[4], SCORE_NAME_SIZE, "ALICE ");
+  game_data.worst_profit[4] = -1;
+  set_text(game_data.worst_ever_name, SCORE_NAME_SIZE, "ALICE ");
+  char* text = nullptr;
+  size_t len = 0;
+  FILE* out = open_memstream(&text, &len);
+  EXPECT_EQ(remove_player("alice", 0, out), 4);
+  std::fclose(out);
+  std::string printed(text, len);
+  std::free(text);
+  EXPECT_EQ(printed.find("Stored name \"Alice\" taken.\nStored name "
+                         "\"ALICE \" taken.\nRemoved"),
+            0u)
+      << printed;
+  EXPECT_NE(printed.find("Removed the all-time worst: ALICE , -90 minutes"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(table_names(game_data, 1),
+            (Names{"Cheat", "Bob", "F-Cheat", "Carol", "Cheat", "J\x81rgen", "",
+                   "", "", ""}));
+  EXPECT_EQ(table_names(game_data, 0),
+            (Names{"Cheat", "Eve", "F-Cheat", "Bob", "", "", "", "", "", ""}));
+  EXPECT_EQ(game_data.worst_ever_name[0], 0);
 }
 
 TEST_F(RemoveTest, ALongNameIsCutAsTheDoorCutsIt) {
