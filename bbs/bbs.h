@@ -72,6 +72,8 @@ struct DoorSettings {
   // game's pay row came from, empty for the built-in row.
   char pay_table_path[PAY_TABLE_GAMES][SETTINGS_PATH_LEN];
   int16_t idle_limit;  // IDLE_LIMIT: minutes without a key, 1 to 60
+  // BBS_NAME: the BBS's name on the web page (empty: the drop file's).
+  char bbs_name[SETTINGS_PATH_LEN];
 };
 
 // The one settings record of the run: the defaults above until
@@ -112,9 +114,10 @@ int config_parse_file(ConfigElement* head, const char* path);
 // the file's key.
 void read_configuration();
 // For a program that works only on the records (holddraw-records): reads
-// settings.config_path and applies DOOR_PATH and the score bulletins' keys
-// with read_configuration's checks; the other keys are neither required
-// nor checked.  On an error it ends the program through log_error.
+// settings.config_path and applies DOOR_PATH, BBS_NAME and the score
+// bulletins' keys with read_configuration's checks; the other keys are
+// neither required nor checked.  On an error it ends the program through
+// log_error.
 void read_records_configuration();
 // For the odds tool: reads settings.config_path and applies the bet
 // bounds and the pay-table keys with read_configuration's checks, filling

@@ -33,6 +33,7 @@ const DoorSettings default_settings = {
     0,
     {},
     IDLE_LIMIT_DEFAULT,
+    "",
 };
 
 }  // namespace
@@ -69,6 +70,7 @@ enum ConfigKey {
   KEY_PAY_TABLE_WILD,
   KEY_PAY_TABLE_DEUCES,
   KEY_IDLE_LIMIT,
+  KEY_BBS_NAME,
   KEY_COUNT
 };
 
@@ -88,7 +90,7 @@ const KeySpec key_table[KEY_COUNT] = {
     {"WWIV_USER_FILE", CFG_STRING},  {"DOOR32_NAME", CFG_STRING},
     {"PAY_TABLE_DRAW", CFG_STRING},  {"PAY_TABLE_DOUBLE", CFG_STRING},
     {"PAY_TABLE_WILD", CFG_STRING},  {"PAY_TABLE_DEUCES", CFG_STRING},
-    {"IDLE_LIMIT", CFG_STRING},
+    {"IDLE_LIMIT", CFG_STRING},      {"BBS_NAME", CFG_STRING},
 };
 static_assert(KEY_PAY_TABLE_DEUCES - KEY_PAY_TABLE_DRAW + 1 == PAY_TABLE_GAMES);
 
@@ -350,8 +352,8 @@ void apply_idle_key(const ConfigEntry* entry) {
   settings.idle_limit = static_cast<int16_t>(value);
 }
 
-// DOOR_PATH and the score bulletins: all a program that works only on the
-// records needs.
+// DOOR_PATH, the score bulletins and the page's BBS name: all a program
+// that works only on the records needs.
 void apply_records_keys(ConfigEntry* const entry[KEY_COUNT]) {
   const char* door_path = string_value(entry[KEY_DOOR_PATH], 1);
   if (!*door_path) config_fatal("DOOR_PATH not set");
@@ -363,6 +365,14 @@ void apply_records_keys(ConfigEntry* const entry[KEY_COUNT]) {
   if (*ascii) copy_setting(settings.ascii_score_path, ascii);
   copy_setting(settings.html_score_path,
                string_value(entry[KEY_HTML_SCORE_FILE], 0));
+  // A name for the web page, as the sysop wrote it, without the blanks a
+  // line may end in.
+  const char* bbs_name = entry[KEY_BBS_NAME]->text;
+  size_t len = strnlen(bbs_name, sizeof settings.bbs_name - 1);
+  while (len > 0 && (bbs_name[len - 1] == ' ' || bbs_name[len - 1] == '\t'))
+    --len;
+  std::memcpy(settings.bbs_name, bbs_name, len);
+  settings.bbs_name[len] = 0;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The score bulletins for the BBS: a plain-text and an ANSI file with the
 // first five places of the month's best and worst tables, written in DOS
-// text mode, and an optional HTML page of the same tables for the BBS's
-// web site, each put in place by rename.  The tables themselves are
-// tables.cpp's; the file names come from the configuration.
+// text mode, and an optional web page for the BBS's site (the BBS's name,
+// both tables, the all-time records, the last royal flush and the month's
+// total, readable from a phone to a desktop), each put in place by rename.  The
+// tables themselves are tables.cpp's; the file names come from the
+// configuration.
 #include <cstdio>
 #include <cstring>
 
@@ -43,16 +45,64 @@ void put_html(FILE* f, const char* text) {
   }
 }
 
+// 1 when text is well-formed UTF-8 (ASCII included).
+int is_utf8(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    int more = *p < 0x80             ? 0
+               : (*p & 0xE0) == 0xC0 ? 1
+               : (*p & 0xF0) == 0xE0 ? 2
+               : (*p & 0xF8) == 0xF0 ? 3
+                                     : -1;
+    if (more < 0 || (more == 1 && *p < 0xC2)) return 0;
+    ++p;
+    for (; more > 0; --more, ++p)
+      if ((*p & 0xC0) != 0x80) return 0;
+  }
+  return 1;
+}
+
+// A text the sysop or the BBS wrote (the BBS's name): taken as UTF-8 when
+// it is that, else as the PC character set; escaped either way.
+void put_html_named(FILE* f, const char* text) {
+  if (!is_utf8(text)) {
+    put_html(f, text);
+    return;
+  }
+  char one[2] = {0, 0};
+  for (const char* p = text; *p; ++p) {
+    one[0] = *p;
+    if (static_cast<unsigned char>(*p) < 0x80)
+      put_html(f, one);  // control bytes show as the door shows them
+    else
+      std::fputc(*p, f);
+  }
+}
+
+// The BBS's name on the page: BBS_NAME, else the drop file's (the records
+// tool has none), else nothing.
+const char* page_bbs_name() {
+  return settings.bbs_name[0] ? settings.bbs_name : user_info.bbs_name;
+}
+
+void html_cell(FILE* f, const char* label, const char* cls, const char* text) {
+  std::fprintf(f, "<td data-label=\"%s\"%s%s%s>", label, cls ? " class=\"" : "",
+               cls ? cls : "", cls ? "\"" : "");
+  put_html(f, text);
+  std::fputs("</td>", f);
+}
+
 void html_row(FILE* f, int place, const ScoreRow& row) {
-  std::fprintf(f, "<tr class=\"%s\"><td class=\"n\">%d</td><td>",
-               profit_class(row.profit), place);
-  put_html(f, row.name);
-  std::fprintf(f, "</td><td class=\"n\">%ld</td><td>",
-               static_cast<long>(row.profit));
-  put_html(f, row.date);
-  std::fputs("</td><td>", f);
-  put_html(f, game_name(row.game));
-  std::fputs("</td></tr>\n", f);
+  char number[16];
+  std::fprintf(f, "<tr class=\"%s\">", profit_class(row.profit));
+  std::snprintf(number, sizeof number, "%d", place);
+  html_cell(f, "Position", "n", number);
+  html_cell(f, "Name", "name", row.name);
+  std::snprintf(number, sizeof number, "%ld", static_cast<long>(row.profit));
+  html_cell(f, "Winnings", "n", number);
+  html_cell(f, "Date", nullptr, row.date);
+  html_cell(f, "Game", nullptr, game_name(row.game));
+  std::fputs("</tr>\n", f);
 }
 
 void write_rows(FILE* f, int style, int best) {
@@ -72,65 +122,173 @@ void write_rows(FILE* f, int style, int best) {
   }
 }
 
-// The ANSI bulletin's colours (bright, as its bold attribute makes them)
-// on black, in a fixed-width font; nothing outside the page is loaded.
+// The BBS's colours on black, in a fixed-width font, each colour bright
+// enough to read on black (the ANSI blue is lightened for that); at phone
+// widths each table row becomes a block of labelled lines.  Nothing
+// outside the page is loaded.
 const char HTML_STYLE[] =
-    "body{background:#000;color:#aaa;font-family:monospace;margin:1em 2em}\n"
-    "h1{color:#ff5;font-size:1.3em}\n"
-    ".credit{color:#55f}\n"
-    "h2{color:#ff5;font-size:1.1em;margin:1.2em 0 .4em}\n"
-    "table{border-collapse:collapse}\n"
-    "th{color:#fff;text-align:left;padding:0 1em 0 0}\n"
-    "td{padding:0 1em 0 0;white-space:pre}\n"
-    "td.n{text-align:right}\n"
-    ".gain{color:#5f5}\n"
-    ".even{color:#ff5}\n"
-    ".loss{color:#f55}\n"
-    ".written{color:#aaa;margin-top:1.5em}\n";
+    "html{background:#000;color:#d0d0d0}\n"
+    "body{margin:0;font-family:\"DejaVu Sans Mono\",Menlo,Consolas,"
+    "monospace;font-size:1rem;line-height:1.4}\n"
+    "main{max-width:64rem;margin:0 auto;padding:1rem 1.25rem 2rem}\n"
+    "header{border-bottom:1px solid #444;margin-bottom:1rem}\n"
+    ".bbs{color:#5ff;font-size:1.6rem;font-weight:bold;margin:.2rem 0;"
+    "overflow-wrap:anywhere}\n"
+    "h1{color:#ff5;font-size:1.25rem;margin:.2rem 0}\n"
+    ".credit{color:#99f;margin:.2rem 0 .8rem}\n"
+    "h2{color:#ff5;font-size:1.1rem;margin:1.6rem 0 .5rem}\n"
+    "table{border-collapse:collapse;width:100%;table-layout:fixed}\n"
+    ".c1{width:6rem}\n.c3{width:6.5rem}\n.c4{width:9rem}\n.c5{width:9rem}\n"
+    "th{color:#fff;text-align:left;padding:.25rem .8rem .25rem 0;"
+    "border-bottom:1px solid #444}\n"
+    "td{padding:.2rem .8rem .2rem 0;vertical-align:top;white-space:pre-wrap;"
+    "overflow-wrap:anywhere}\n"
+    "td.n,th.n{text-align:right}\n"
+    ".gain{color:#5f5}\n.even{color:#ff5}\n.loss{color:#f77}\n"
+    ".none{color:#aaa;font-style:italic}\n"
+    "dl{margin:0}\n"
+    "dt{color:#ff5;margin-top:.7rem}\n"
+    "dd{margin:.1rem 0 0 1.5rem;overflow-wrap:anywhere}\n"
+    "footer{color:#aaa;border-top:1px solid #444;margin-top:2rem;"
+    "padding-top:.5rem}\n"
+    "@media (max-width:40rem){\n"
+    "main{padding:.75rem}\n"
+    "thead{display:none}\n"
+    "table,tbody,tr,td{display:block}\n"
+    "tr{border:1px solid #444;margin:0 0 .6rem;padding:.3rem .6rem}\n"
+    "td,td.n{text-align:left;padding:.05rem 0}\n"
+    "td::before{content:attr(data-label);display:inline-block;"
+    "min-width:6.5rem;color:#5ff}\n"
+    "dd{margin-left:.8rem}\n"
+    "}\n";
 
-void html_table(FILE* f, const char* heading, const char* month, int best) {
-  std::fputs("<h2>", f);
+// One monthly table: its heading and its filled places, or a line saying
+// there are none.
+void html_table(FILE* f, const char* heading, const char* month, int year,
+                int best) {
+  std::fputs("<section>\n<h2>", f);
   put_html(f, heading);
   put_html(f, month);
+  std::fprintf(f, " %d</h2>\n", year);
+  ScoreRow row;
+  int filled = 0;
+  for (int s = 0; s < SCORE_SHOWN; s++) filled += score_row(best, s, &row) == 0;
+  if (filled == 0) {
+    std::fputs("<p class=\"none\">No sessions yet.</p>\n</section>\n", f);
+    return;
+  }
   std::fputs(
-      "</h2>\n<table>\n<tr><th>Position</th><th>Name</th><th>Winnings</th>"
-      "<th>Date</th><th>Game</th></tr>\n",
+      "<table>\n<colgroup><col class=\"c1\"><col><col class=\"c3\">"
+      "<col class=\"c4\"><col class=\"c5\"></colgroup>\n"
+      "<thead><tr><th class=\"n\">Position</th><th>Name</th>"
+      "<th class=\"n\">Winnings</th><th>Date</th><th>Game</th></tr></thead>\n"
+      "<tbody>\n",
       f);
   write_rows(f, STYLE_HTML, best);
-  std::fputs("</table>\n", f);
+  std::fputs("</tbody>\n</table>\n</section>\n", f);
+}
+
+// An all-time record or the royal flush (no profit): the door's title
+// for it, then the player, the minutes, the date and the game, or "None
+// yet." when nobody holds it.
+void html_record(FILE* f, const char* title, const char* name_field,
+                 int has_profit, int32_t profit, const char* date_field,
+                 int month, int year, int game) {
+  std::fputs("<dt>", f);
+  put_html(f, title);
+  std::fputs("</dt>\n", f);
+  if (name_field[0] == 0) {
+    std::fputs("<dd class=\"none\">None yet.</dd>\n", f);
+    return;
+  }
+  char name[SCORE_NAME_SIZE];
+  char date[SCORE_DATE_SIZE];
+  copy_field_text(name_field, SCORE_NAME_SIZE, name, sizeof name);
+  copy_field_text(date_field, SCORE_DATE_SIZE, date, sizeof date);
+  // A comma follows the name here: blanks after it would stand before it.
+  for (size_t n = std::strlen(name); n > 0 && name[n - 1] == ' '; --n)
+    name[n - 1] = 0;
+  std::fprintf(f, "<dd class=\"%s\">",
+               has_profit ? profit_class(profit) : "gain");
+  put_html(f, name);
+  if (has_profit) std::fprintf(f, ", %ld minutes", static_cast<long>(profit));
+  std::fputs(", ", f);
+  put_html(f, date);
+  std::fputs(" ", f);
+  put_html(f, month_name(month));
+  std::fprintf(f, " %d, ", 1900 + year);
+  put_html(f, game_name(game));
+  std::fputs("</dd>\n", f);
+}
+
+void html_records(FILE* f, const char* month, int year) {
+  const GameData& d = game_data;
+  std::fputs("<section>\n<h2>Records</h2>\n<dl>\n", f);
+  html_record(f, "Top Player of All Time", d.best_ever_name, 1,
+              d.best_ever_profit, d.best_ever_date, d.best_ever_month,
+              d.best_ever_year, d.best_ever_game);
+  html_record(f, "Worst Player of All Time", d.worst_ever_name, 1,
+              d.worst_ever_profit, d.worst_ever_date, d.worst_ever_month,
+              d.worst_ever_year, d.worst_ever_game);
+  html_record(f, "Last Player to Achieve a Royal Flush", d.royal_name, 0, 0,
+              d.royal_date, d.royal_month, d.royal_year, d.royal_game);
+  std::fputs("<dt>Callers' profit in ", f);
+  put_html(f, month);
+  std::fprintf(f, " %d</dt>\n<dd class=\"%s\">%ld minutes</dd>\n</dl>\n", year,
+               profit_class(d.month_profit), static_cast<long>(d.month_profit));
+  std::fputs("</section>\n", f);
 }
 
 void write_html(FILE* f) {
   const char* month = month_name(game_data.table_month);
+  int year = table_year(game_data.stamp_time);
+  const char* bbs = page_bbs_name();
   std::fputs(
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\">\n<title>",
+      "<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n"
+      "<meta name=\"color-scheme\" content=\"dark\">\n<title>",
       f);
   put_html(f, id_product);
-  std::fputs(" scores</title>\n<style>\n", f);
+  std::fputs(" scores", f);
+  if (bbs[0]) {
+    std::fputs(" \xe2\x80\x94 ", f);  // an em dash
+    put_html_named(f, bbs);
+  }
+  std::fputs("</title>\n<style>\n", f);
   std::fputs(HTML_STYLE, f);
-  std::fputs("</style>\n</head>\n<body>\n<h1>", f);
+  std::fputs("</style>\n</head>\n<body>\n<main>\n<header>\n", f);
+  if (bbs[0]) {
+    std::fputs("<p class=\"bbs\">", f);
+    put_html_named(f, bbs);
+    std::fputs("</p>\n", f);
+  }
+  std::fputs("<h1>", f);
   put_html(f, id_product);
   std::fputs(" V", f);
   put_html(f, id_version);
-  std::fputs("</h1>\n<p class=\"credit\">", f);
+  std::fputs(" scores</h1>\n<p class=\"credit\">", f);
   put_html(f, id_credit1);
   std::fputs(" ", f);
   put_html(f, id_credit2);
   std::fputs(", ", f);
   put_html(f, id_maker);
-  std::fputs("</p>\n", f);
-  html_table(f, "Top 5 Scores for the month of ", month, 1);
-  html_table(f, "Worst 5 Scores for the month of ", month, 0);
+  std::fputs("</p>\n</header>\n", f);
+  html_table(f, "Top 5 Scores for the month of ", month, year, 1);
+  html_table(f, "Worst 5 Scores for the month of ", month, year, 0);
+  html_records(f, month, year);
   struct tm now;
   clock_local(clock_now(), &now);
   std::fprintf(f,
-               "<p class=\"written\">Written <time datetime=\"%04d-%02d-%02dT"
+               "<footer>\n<p>Written <time datetime=\"%04d-%02d-%02dT"
                "%02d:%02d:%02d\">%d ",
                1900 + now.tm_year, now.tm_mon + 1, now.tm_mday, now.tm_hour,
                now.tm_min, now.tm_sec, now.tm_mday);
   put_html(f, month_name(now.tm_mon));
-  std::fprintf(f, " %d, %02d:%02d</time></p>\n</body>\n</html>\n",
+  std::fprintf(f,
+               " %d, %02d:%02d</time></p>\n</footer>\n</main>\n</body>\n"
+               "</html>\n",
                1900 + now.tm_year, now.tm_hour, now.tm_min);
 }
 

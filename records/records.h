@@ -219,6 +219,9 @@ void royal_date_text(const struct tm* when, char* out, size_t out_len);
 const char* day_suffix(int day);
 // A table entry's date text: "%2d:%2.2d, %2d%s", e.g. " 9:05,  2nd".
 void session_date(const struct tm* when, char* out, size_t out_len);
+// The four-digit year of monthly tables started at stamp_time (local
+// time).
+int table_year(int32_t stamp_time);
 // The name a session is recorded under: user_name, behind "F-" in fake
 // mode, cut to fit the 40-byte field.
 void entry_name(char* out, size_t out_len);
@@ -264,9 +267,12 @@ void record_session();
 enum { BULLETIN_ASCII = 1, BULLETIN_ANSI = 2, BULLETIN_HTML = 4 };
 // Rewrites the plain bulletin (ascii_score_path), then the ANSI one
 // (ansi_score_path), in DOS text mode from game_data, then, when
-// html_score_path is set, the web page: HTML5 in UTF-8 with the same rows
-// and colours, names escaped, and the time it was written.  Each is
-// written to a new file of its own beside it and renamed over it, so the BBS
+// html_score_path is set, the web page: HTML5 in UTF-8, with the BBS's
+// name (BBS_NAME, else the drop file's), both tables in the ANSI
+// bulletin's colours, the all-time records, the last royal flush, the
+// month's total and the time it was written; every text escaped, no script
+// and nothing loaded from elsewhere, laid out for a phone and a desktop.  Each
+// is written to a new file of its own beside it and renamed over it, so the BBS
 // never shows a half-written bulletin; being rewritten from the record
 // after every session, they reach the disk once before the program ends,
 // not while the update lock is held.  A bulletin that cannot be written is

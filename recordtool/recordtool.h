@@ -24,8 +24,6 @@ void records_usage(FILE* out);
 // the field) converted from CP437 to UTF-8.  Returns the characters it
 // holds (CP437 bytes), for padding columns.
 size_t field_utf8(const char* field, size_t size, char* out, size_t out_len);
-// The four-digit year of a table started at stamp_time (local time).
-int table_year(int32_t stamp_time);
 
 /* show.cpp: the record as plain text */
 

@@ -1,7 +1,6 @@
 // Texts of the record for the sysop's terminal and for scripts: fields as
-// the door shows them, turned from the PC character set into UTF-8, and
-// the year a monthly table belongs to.  The formats around them are the
-// commands' own.
+// the door shows them, turned from the PC character set into UTF-8.  The
+// formats around them are the commands' own.
 #include <cstring>
 
 #include "platform/platform.h"
@@ -24,10 +23,4 @@ size_t field_utf8(const char* field, size_t size, char* out, size_t out_len) {
   }
   if (out_len > 0) out[used] = 0;
   return chars;
-}
-
-int table_year(int32_t stamp_time) {
-  struct tm when;
-  clock_local(stamp_time, &when);
-  return 1900 + when.tm_year;
 }

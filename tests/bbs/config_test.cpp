@@ -31,14 +31,14 @@ std::string report_settings() {
       text, sizeof text,
       "dor=%s|exit=%s|none=%d|ver=%d|door=%s|ansi=%s|ascii=%s|bank=%s|"
       "type=%d|bet=%d-%d|fake=%d|mod=%s|html=%s|classic=%d|wwiv=%s|"
-      "real=%d|",
+      "real=%d|bbs=%s|",
       settings.dorinfo_path, settings.exitinfo_path, settings.no_exitinfo,
       door_ctl(DOOR_CTL_QUERY, CTL_BBS_TYPE), settings.door_path,
       settings.ansi_score_path, settings.ascii_score_path, settings.bank_path,
       settings.bank_type, play_state.min_bet, play_state.max_bet,
       play_state.fake_allowed, settings.moduser_path, settings.html_score_path,
-      settings.classic_deal, settings.wwiv_user_path,
-      settings.door32_real_name);
+      settings.classic_deal, settings.wwiv_user_path, settings.door32_real_name,
+      settings.bbs_name);
   return text;
 }
 
@@ -86,7 +86,7 @@ const ConfigCase config_cases[] = {
      {"dor=DORINFO1.DEF", "exit=EXITINFO.BBS", "none=0", "ver=172",
       "door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "bank=./",
       "type=0", "bet=1-10", "fake=1", "mod=", "html=", "classic=0",
-      "wwiv=", "real=0"}},
+      "wwiv=", "real=0", "bbs="}},
     {"WWIV user list and real names",
      BASE +
          "WWIV_USER_FILE /srv/bbs/wwiv/data/user.lst\r\ndoor32_name real\r\n",
@@ -96,6 +96,10 @@ const ConfigCase config_cases[] = {
      BASE + "DOOR32_NAME HANDLE\r\n",
      nullptr,
      {"real=0"}},
+    {"the BBS's name for the web page, blanks after it dropped",
+     BASE + "BBS_NAME The Rusty Anchor \t \r\n",
+     nullptr,
+     {"bbs=The Rusty Anchor"}},
     {"web page",
      BASE + "HTML_SCORE_FILE /srv/www/scores.html\r\n",
      nullptr,
@@ -288,9 +292,10 @@ TEST(ReadRecordsConfiguration, OnlyTheRecordsKeysCount) {
        {"door=/srv/door/", "ansi=HOLDDRAW.ANS", "ascii=HOLDDRAW.ASC", "html="}},
       {"a node's whole file, unusable keys and all",
        "DORINFO_FILE /none\nBBS_VERSION 9\nDOOR_PATH d\nBANK_PATH /" +
-           std::string(400, 'b') + "\nHTML_SCORE_FILE w.html\n",
+           std::string(400, 'b') +
+           "\nHTML_SCORE_FILE w.html\nBBS_NAME Caf\xc3\xa9 BBS\n",
        nullptr,
-       {"door=d/", "html=w.html"}},
+       {"door=d/", "html=w.html", "bbs=Caf\xc3\xa9 BBS"}},
       {"no door path",
        "DORINFO_FILE x\n",
        "Configuration Error, DOOR_PATH not set",

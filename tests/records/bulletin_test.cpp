@@ -255,6 +255,7 @@ class PageTest : public BulletinTest {
 
 TEST_F(PageTest, TheTablesAreTheAnsiBulletinsRowsInItsColours) {
   game_data.table_month = 6;
+  game_data.stamp_time = static_cast<int32_t>(utc(2026, 7, 1, 0, 5));
   add_entry(1, 0, "J\x81rgen & Ann", 120, " 9:05, 10th", GAME_DEUCES_WILD);
   add_entry(1, 2, "<script>alert('x')</script>", 7, "10:00, 10th",
             GAME_DOUBLE_UP);  // after a gap, and wider than its column
@@ -278,7 +279,9 @@ TEST_F(PageTest, TheTablesAreTheAnsiBulletinsRowsInItsColours) {
       EXPECT_EQ(got[t][r].color, want[t][r].color) << want[t][r].text;
     }
   }
-  EXPECT_NE(page().find("<h2>Top 5 Scores for the month of July</h2>"),
+  EXPECT_NE(page().find("<h2>Top 5 Scores for the month of July 2026</h2>"),
+            std::string::npos);
+  EXPECT_NE(page().find("<h2>Worst 5 Scores for the month of July 2026</h2>"),
             std::string::npos);
 }
 
@@ -291,13 +294,18 @@ TEST_F(PageTest, CallersTextIsEscapedAndThePageNeedsNothingElse) {
   std::string got = page();
   EXPECT_EQ(got.substr(0, 16), "<!DOCTYPE html>\n");
   EXPECT_NE(got.find("<meta charset=\"utf-8\">"), std::string::npos);
-  EXPECT_NE(
-      got.find("<td>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;</td>"),
-      std::string::npos)
-      << got;
-  EXPECT_NE(got.find("<td>&lt;img src=x onerror=y&gt;&amp;amp;\xc3\xbc</td>"),
+  EXPECT_NE(got.find("<meta name=\"viewport\" content=\"width=device-width, "
+                     "initial-scale=1\">"),
             std::string::npos);
-  EXPECT_NE(got.find("<td>&lt;b&gt;</td>"), std::string::npos);
+  EXPECT_NE(got.find("<td data-label=\"Name\" class=\"name\">&lt;script&gt;"
+                     "alert(&#39;x&#39;)&lt;/script&gt;</td>"),
+            std::string::npos)
+      << got;
+  EXPECT_NE(got.find("<td data-label=\"Name\" class=\"name\">&lt;img src=x "
+                     "onerror=y&gt;&amp;amp;\xc3\xbc</td>"),
+            std::string::npos);
+  EXPECT_NE(got.find("<td data-label=\"Date\">&lt;b&gt;</td>"),
+            std::string::npos);
   // No script, and nothing fetched from elsewhere.
   for (const char* word : {"<script", "<img", "<b>", "<link", "src=\"", "href",
                            "url(", "@import", "http"})
@@ -336,6 +344,86 @@ TEST_F(PageTest, WrittenOnlyWhenConfiguredAndFailuresReported) {
         << log;
   }
   EXPECT_EQ(log.find("HOLDDRAW.ASC"), std::string::npos) << log;
+}
+
+// Below the tables: the all-time records, the last royal flush and the
+// month's total, each escaped and in its colour; nobody's record is "None
+// yet.", an empty table says so.
+TEST_F(PageTest, RecordsRoyalFlushAndTheMonthsTotalFollowTheTables) {
+  game_data.table_month = 2;
+  game_data.stamp_time = static_cast<int32_t>(utc(2026, 3, 1, 0, 5));
+  game_data.month_profit = -37;
+  add_entry(1, 0, "Alice", 5, " 9:05, 10th", GAME_DRAW_POKER);
+  set_text(game_data.best_ever_name, SCORE_NAME_SIZE, "Lucky <Lu>");
+  game_data.best_ever_profit = 400;
+  set_text(game_data.best_ever_date, SCORE_DATE_SIZE, " 8:00, 21st");
+  game_data.best_ever_month = 0;
+  game_data.best_ever_year = 125;
+  game_data.best_ever_game = GAME_DEUCES_WILD;
+  set_text(game_data.royal_name, SCORE_NAME_SIZE, "ALICE ");
+  set_text(game_data.royal_date, SCORE_DATE_SIZE, "10:15, 3rd");
+  game_data.royal_month = 2;
+  game_data.royal_year = 126;
+  game_data.royal_game = GAME_WILD_POKER;
+  EXPECT_EQ(write_bulletins(), 0);
+  std::string got = page();
+  const char* want[] = {
+      "<dt>Top Player of All Time</dt>\n<dd class=\"gain\">Lucky &lt;Lu&gt;, "
+      "400 minutes,  8:00, 21st January 2025, Deuces Wild</dd>",
+      "<dt>Worst Player of All Time</dt>\n<dd class=\"none\">None yet.</dd>",
+      "<dt>Last Player to Achieve a Royal Flush</dt>\n<dd class=\"gain\">"
+      "ALICE, 10:15, 3rd March 2026, Wild Poker</dd>",
+      "<dt>Callers' profit in March 2026</dt>\n<dd class=\"loss\">-37 "
+      "minutes</dd>",
+      "<h2>Worst 5 Scores for the month of March 2026</h2>\n<p "
+      "class=\"none\">No sessions yet.</p>",
+  };
+  for (const char* w : want)
+    EXPECT_NE(got.find(w), std::string::npos) << w << "\n" << got;
+  // In the order a reader expects: the month's tables, then the records,
+  // then when the page was written.
+  size_t top = got.find("Top 5 Scores"), worst = got.find("Worst 5 Scores"),
+         records = got.find("<h2>Records</h2>"), written = got.find("Written");
+  EXPECT_LT(top, worst);
+  EXPECT_LT(worst, records);
+  EXPECT_LT(records, written);
+  EXPECT_NE(written, std::string::npos);
+}
+
+// The BBS's name: BBS_NAME as the sysop wrote it (UTF-8 kept), else the
+// drop file's (CP437, as BBSes write it), else none at all; escaped
+// either way.
+TEST_F(PageTest, TheBbsNameComesFromTheConfigurationOrTheDropFile) {
+  struct Case {
+    const char* configured;
+    const char* drop_file;
+    const char* shown;  // nullptr: no name on the page
+  } cases[] = {
+      {"Caf\xc3\xa9 <Anchor>", "Drop BBS", "Caf\xc3\xa9 &lt;Anchor&gt;"},
+      {"", "Caf\x82 & Co", "Caf\xc3\xa9 &amp; Co"},
+      {"", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drop_file);
+    std::snprintf(settings.bbs_name, sizeof settings.bbs_name, "%s",
+                  c.configured);
+    std::snprintf(user_info.bbs_name, sizeof user_info.bbs_name, "%s",
+                  c.drop_file);
+    EXPECT_EQ(write_bulletins(), 0);
+    std::string got = page();
+    if (c.shown == nullptr) {
+      EXPECT_EQ(got.find("class=\"bbs\""), std::string::npos) << got;
+      EXPECT_NE(got.find("<title>HoldDraw scores</title>"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(got.find(std::string("<p class=\"bbs\">") + c.shown + "</p>"),
+              std::string::npos)
+        << got;
+    EXPECT_NE(got.find(std::string("<title>HoldDraw scores \xe2\x80\x94 ") +
+                       c.shown + "</title>"),
+              std::string::npos)
+        << got;
+  }
 }
 
 }  // namespace

@@ -60,10 +60,10 @@ class ToolTest : public records_test::RecordsTest {
     EXPECT_EQ(ascii, read_file(settings.ascii_score_path));
     EXPECT_EQ(ansi, read_file(settings.ansi_score_path));
     // The page alike up to the time it was written.
-    const std::string stamp = "<p class=\"written\">";
+    const std::string stamp = "<footer>";
     std::string again = read_file(settings.html_score_path);
     ASSERT_NE(html.find(stamp), std::string::npos) << html;
-    ASSERT_NE(html.find("<table"), std::string::npos) << html;
+    ASSERT_NE(html.find("Top 5 Scores"), std::string::npos) << html;
     EXPECT_EQ(html.substr(0, html.find(stamp)),
               again.substr(0, again.find(stamp)));
   }
