@@ -43,14 +43,15 @@ endforeach()
 add_custom_target(holddraw_man ALL DEPENDS ${holddraw_man_outputs})
 install(FILES ${holddraw_man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The sysop's documentation: the README, the setup guide for each BBS, the
-# licence terms, and the example configuration and drop files.  The demo
+# The sysop's documentation: the README with the pictures it shows, the
+# setup guide for each BBS, the licence terms, and the example
+# configuration and drop files.  The demo
 # launcher builds from the source tree and has no use once installed.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-        FILES_MATCHING PATTERN "*.md" PATTERN "copyright")
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "copyright")
 # Each example keeps its place under examples/ and its executable bit
 # (found when CMake runs); group and world write bits never reach the
 # package.
