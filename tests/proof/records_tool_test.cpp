@@ -220,13 +220,7 @@ TEST(RecordsTool, AWwivAliasIsFoundWithoutItsTrailingBlank) {
   proof::TempDir shared;
   ASSERT_FALSE(shared.path().empty());
   uint16_t seed = 0;
-  for (int s = 0; s < 65536; s++) {
-    DeckModel m(static_cast<uint16_t>(s), GAME_DRAW_POKER);
-    if (e2e::pays(GAME_DRAW_POKER, m.play(0).final_rank) == 0) {
-      seed = static_cast<uint16_t>(s);
-      break;
-    }
-  }
+  ASSERT_FALSE(proof::session_with(-1, &seed).holds.empty());
   DoorRun run(e2e::time_for_seed(BASE, seed));
   e2e::DoorFiles files;
   files.first = "ALICE";
@@ -234,13 +228,7 @@ TEST(RecordsTool, AWwivAliasIsFoundWithoutItsTrailingBlank) {
   run.write_files(files);
   run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
   ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-  ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
-  ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT));
-  ASSERT_TRUE(run.send_wait("P", "(D)raw"));
-  ASSERT_TRUE(run.send_wait("D", proof::SESSION_PROMPT));
-  ASSERT_TRUE(run.send_wait("Q", "Press A"));
-  ASSERT_TRUE(run.send_wait("x", proof::MENU_PROMPT));
-  run.send("QY");
+  ASSERT_TRUE(proof::play_one_hand_and_quit(run)) << run.stderr_text();
   ASSERT_EQ(run.wait_exit(), 1);
   GameData d;
   ASSERT_TRUE(proof::read_record(shared.file("HOLDDRAW.DAT"), &d));

@@ -309,7 +309,9 @@ class PageBrowserTest : public RecordsTest {
   void SetUp() override {
     RecordsTest::SetUp();
     binary_ = chromium_binary();
-    if (binary_.empty()) return;
+    if (binary_.empty())
+      GTEST_SKIP() << "Chromium is not installed (Debian package chromium): "
+                      "the web page was not checked in a browser";
     std::snprintf(settings.html_score_path, sizeof settings.html_score_path,
                   "%s/scores.html", dir_.c_str());
     std::snprintf(settings.bbs_name, sizeof settings.bbs_name,
@@ -387,9 +389,6 @@ class PageBrowserTest : public RecordsTest {
 };
 
 TEST_F(PageBrowserTest, EveryRowShowsAndNothingOverflowsAtPhoneAndDesktop) {
-  if (binary_.empty())
-    GTEST_SKIP() << "Chromium is not installed (Debian package chromium): "
-                    "the web page was not checked in a browser";
   fill_record();
   ASSERT_EQ(write_bulletins(), 0);
   std::vector<std::string> want = expected_rows();
@@ -419,9 +418,6 @@ TEST_F(PageBrowserTest, EveryRowShowsAndNothingOverflowsAtPhoneAndDesktop) {
 // The check itself sees an overflow: the same page without its narrow
 // layout and without breaking long names is too wide for a phone.
 TEST_F(PageBrowserTest, TheCheckFindsTheOverflowOfAPageWithoutItsNarrowLayout) {
-  if (binary_.empty())
-    GTEST_SKIP() << "Chromium is not installed (Debian package chromium): "
-                    "the web page was not checked in a browser";
   fill_record();
   ASSERT_EQ(write_bulletins(), 0);
   std::string page = read_file(settings.html_score_path);
