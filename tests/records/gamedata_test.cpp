@@ -134,7 +134,7 @@ TEST_F(GameDataTest, RefreshReadsAnotherNodesRecordWithoutTheLock) {
   load_game_data();
   game_data.month_profit = 42;  // in memory only: no change on disk
   refresh_game_data();
-  EXPECT_EQ(game_data.month_profit, 42);
+  EXPECT_EQ(+game_data.month_profit, 42);
   other.month_profit = -4;
   std::string temp = door_dir_ + "other.tmp";
   write_file(temp,
@@ -156,7 +156,7 @@ TEST_F(GameDataTest, RefreshReadsAnotherNodesRecordWithoutTheLock) {
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   close(held);
-  EXPECT_EQ(game_data.month_profit, -4);
+  EXPECT_EQ(+game_data.month_profit, -4);
   EXPECT_STREQ(game_data.top_name[0], "Other Node");
 }
 
