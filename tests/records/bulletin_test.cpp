@@ -1,6 +1,10 @@
 // The score bulletins: the plain file and the ANSI file byte for byte, the
 // rows of both tables, empty tables, long names, and a bulletin that cannot
-// be written leaving the other one whole.
+// be written leaving the other one whole; the web page's rows, records,
+// BBS name, escaping and colours (page_browser_test.cpp lays it out).
+#include <cmath>
+#include <regex>
+
 #include "records_fixture.h"
 
 namespace {
@@ -424,6 +428,36 @@ TEST_F(PageTest, TheBbsNameComesFromTheConfigurationOrTheDropFile) {
               std::string::npos)
         << got;
   }
+}
+
+// Every text colour of the page reads on its black background: a contrast
+// ratio of at least 7 to 1 (WCAG's enhanced level), the ANSI blue too.
+TEST_F(PageTest, EveryTextColourHasEnoughContrastOnBlack) {
+  EXPECT_EQ(write_bulletins(), 0);
+  std::string got = page();
+  ASSERT_NE(got.find("html{background:#000;"), std::string::npos);
+  auto luminance = [](const std::string& hex) {
+    std::string h = hex;
+    if (h.size() == 3) h = {h[0], h[0], h[1], h[1], h[2], h[2]};
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; i++) {
+      double c = std::stoi(h.substr(2 * i, 2), nullptr, 16) / 255.0;
+      c = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+      l += weight[i] * c;
+    }
+    return l;
+  };
+  int colours = 0;
+  const std::regex colour(R"((?:^|[{;])color:#([0-9a-fA-F]{3,6})\b)");
+  for (std::sregex_iterator m(got.begin(), got.end(), colour), end; m != end;
+       ++m) {
+    std::string hex = (*m)[1];
+    double ratio = (luminance(hex) + 0.05) / 0.05;
+    EXPECT_GE(ratio, 7.0) << "#" << hex;
+    colours++;
+  }
+  EXPECT_GE(colours, 8);
 }
 
 }  // namespace
