@@ -229,6 +229,19 @@ TEST_F(ToolTest, BulletinsAreRewrittenFromTheRecord) {
   expect_bulletins_match_the_file();
   EXPECT_NE(read_file(settings.ansi_score_path).find("Alice"),
             std::string::npos);
+  // The tool reads no drop file: its page has no BBS name unless BBS_NAME
+  // gives one.
+  std::string page = read_file(settings.html_score_path);
+  EXPECT_EQ(page.find("class=\"bbs\""), std::string::npos) << page;
+  write_file(config(), read_file(config()) + "BBS_NAME Harbour Lights\n");
+  run = tool({"bulletins"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  page = read_file(settings.html_score_path);
+  EXPECT_NE(page.find("<p class=\"bbs\">Harbour Lights</p>"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<title>HoldDraw scores \xe2\x80\x94 Harbour "
+                      "Lights</title>"),
+            std::string::npos);
 }
 
 TEST_F(ToolTest, BadCommandLinesEndWithCodeTwoTouchingNoFile) {
