@@ -72,6 +72,18 @@ struct DoorSettings {
   // game's pay row came from, empty for the built-in row.
   char pay_table_path[PAY_TABLE_GAMES][SETTINGS_PATH_LEN];
   int16_t idle_limit;  // IDLE_LIMIT: minutes without a key, 1 to 60
+  // The league (all empty or 0 when the BBS is in none): LEAGUE_FILE, the
+  // league's definition; LEAGUE_SYSTEM, this system's number in it;
+  // LEAGUE_KEY, its secret key file; the mailer's directories it sends
+  // from and receives into; the league bulletins.
+  char league_file[SETTINGS_PATH_LEN];
+  int32_t league_system;
+  char league_key[SETTINGS_PATH_LEN];
+  char league_outbound[SETTINGS_PATH_LEN];  // ends in '/' when set
+  char league_inbound[SETTINGS_PATH_LEN];   // ends in '/' when set
+  char league_ansi_path[SETTINGS_PATH_LEN];
+  char league_ascii_path[SETTINGS_PATH_LEN];
+  char league_html_path[SETTINGS_PATH_LEN];
 };
 
 // The one settings record of the run: the defaults above until
@@ -112,7 +124,8 @@ int config_parse_file(ConfigElement* head, const char* path);
 // the file's key.
 void read_configuration();
 // For a program that works only on the records (holddraw-records): reads
-// settings.config_path and applies DOOR_PATH and the score bulletins' keys
+// settings.config_path and applies DOOR_PATH, the league's keys and the
+// score bulletins' keys
 // with read_configuration's checks; the other keys are neither required
 // nor checked.  On an error it ends the program through log_error.
 void read_records_configuration();

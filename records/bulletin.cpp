@@ -204,6 +204,14 @@ int write_bulletin(const Bulletin& b, char* reason, size_t len) {
 
 }  // namespace
 
+void bulletin_html_text(FILE* f, const char* text) {
+  put_html(f, text);
+}
+
+const char* bulletin_html_style() {
+  return HTML_STYLE;
+}
+
 int write_bulletins() {
   Bulletin all[3];
   int n = bulletins(all);
