@@ -136,39 +136,47 @@ int read_line(Parser* ps, const Field* f, int count) {
   const Field& key = f[0];
   int64_t v = 0;
   auto want = [&](int fields) { return count == fields ? 0 : 1; };
+  // The lines that may come once.
+  static const struct {
+    const char* word;
+    unsigned bit;
+  } singular[] = {{"kind", SEEN_KIND},    {"league", SEEN_LEAGUE},
+                  {"title", SEEN_TITLE},  {"system", SEEN_SYSTEM},
+                  {"month", SEEN_MONTH},  {"sequence", SEEN_SEQUENCE},
+                  {"sent", SEEN_SENT},    {"total", SEEN_TOTAL},
+                  {"winner", SEEN_WINNER}};
+  for (const auto& one : singular)
+    if (is_word(key, one.word) && once(ps, one.bit)) return 1;
   if (ps->line > 1 && !(ps->seen & SEEN_KIND) && !is_word(key, "kind"))
     return fail(ps, "the kind must come second");
   if (is_word(key, "kind")) {
-    if (want(2) || once(ps, SEEN_KIND)) return fail(ps, "a bad kind line");
+    if (want(2)) return fail(ps, "a bad kind line");
     for (int k = LEAGUE_SCORES; k <= LEAGUE_RECORD; k++)
       if (is_word(f[1], KIND_WORDS[k])) d->kind = static_cast<uint8_t>(k);
     if (d->kind == 0) return fail(ps, "an unknown kind");
     return 0;
   }
   if (is_word(key, "league")) {
-    if (want(2) || once(ps, SEEN_LEAGUE) || !valid_id(f[1]))
-      return fail(ps, "a bad league id");
+    if (want(2) || !valid_id(f[1])) return fail(ps, "a bad league id");
     std::memcpy(d->league, f[1].p, f[1].n);
     d->league[f[1].n] = 0;
     return 0;
   }
   if (is_word(key, "title")) {
-    if (want(2) || once(ps, SEEN_TITLE) || d->kind != LEAGUE_RECORD)
+    if (want(2) || d->kind != LEAGUE_RECORD)
       return fail(ps, "a bad title line");
     read_text(f[1], d->title, sizeof d->title);
     return 0;
   }
   if (is_word(key, "system")) {
-    if (want(2) || once(ps, SEEN_SYSTEM) ||
-        read_number(f[1], 1, LEAGUE_SYSTEM_MAX, &v))
+    if (want(2) || read_number(f[1], 1, LEAGUE_SYSTEM_MAX, &v))
       return fail(ps, "a bad system line");
     d->system = static_cast<uint16_t>(v);
     return 0;
   }
   if (is_word(key, "month")) {
     int64_t year, month;
-    if (want(3) || once(ps, SEEN_MONTH) ||
-        read_number(f[1], 1970, 9999, &year) ||
+    if (want(3) || read_number(f[1], 1970, 9999, &year) ||
         read_number(f[2], 1, 12, &month))
       return fail(ps, "a bad month line");
     d->year = static_cast<int16_t>(year);
@@ -177,15 +185,14 @@ int read_line(Parser* ps, const Field* f, int count) {
   }
   if (is_word(key, "sequence") || is_word(key, "sent")) {
     int sent = is_word(key, "sent");
-    if (want(2) || once(ps, sent ? SEEN_SENT : SEEN_SEQUENCE) ||
-        (sent != (d->kind == LEAGUE_RECORD)) ||
+    if (want(2) || (sent != (d->kind == LEAGUE_RECORD)) ||
         read_number(f[1], sent ? 0 : 1, LEAGUE_SEQUENCE_MAX, &v))
       return fail(ps, "a bad sequence line");
     (sent ? d->sent : d->sequence) = v;
     return 0;
   }
   if (is_word(key, "total")) {
-    if (want(2) || once(ps, SEEN_TOTAL) || d->kind != LEAGUE_SCORES ||
+    if (want(2) || d->kind != LEAGUE_SCORES ||
         read_number(f[1], -MINUTES_MAX, MINUTES_MAX, &v))
       return fail(ps, "a bad total line");
     d->total = static_cast<int32_t>(v);
@@ -224,7 +231,7 @@ int read_line(Parser* ps, const Field* f, int count) {
   }
   if (is_word(key, "winner")) {
     int64_t year, month;
-    if (want(8) || once(ps, SEEN_WINNER) || d->kind == LEAGUE_SCORES ||
+    if (want(8) || d->kind == LEAGUE_SCORES ||
         read_number(f[1], 1970, 9999, &year) ||
         read_number(f[2], 1, 12, &month))
       return fail(ps, "a bad winner line");
