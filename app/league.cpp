@@ -75,10 +75,11 @@ void show_league_scores() {
     if (winner[0]) {
       door_color(33);
       door_printf("\n\r%s\n\r", center_text(80, "%.79s", winner));
+    } else {
+      door_printf("\n\r");
     }
   }
   door_color(31);
-  door_gotoxy(1, 22);
   door_printf("%s", center_text(80, "%s", "Press Any Key To Continue"));
   uint8_t key = 0;
   door_getkey(&key);

@@ -25,8 +25,8 @@ inline LeagueEntry entry(int system, int32_t profit, const char* name,
   e.system = static_cast<uint16_t>(system);
   e.profit = profit;
   e.game = static_cast<uint8_t>(game);
-  std::snprintf(e.name, sizeof e.name, "%s", name);
-  std::snprintf(e.date, sizeof e.date, "%s", date);
+  std::snprintf(e.name, sizeof e.name, "%.39s", name);
+  std::snprintf(e.date, sizeof e.date, "%.29s", date);
   return e;
 }
 
