@@ -307,8 +307,9 @@ int league_toss(FILE* out, FILE* err) {
   if (hub && read_key(seed, err)) return 1;
   int count = 0;
   char why[2 * SHARED_PATH_MAX];
-  if (spool_list(settings.league_inbound, names, TOSS_MAX, &count, why,
-                 sizeof why) != 0) {
+  // Only the league's packets: the mailer's other files are not ours.
+  if (spool_list(settings.league_inbound, league_is_packet_name, names,
+                 TOSS_MAX, &count, why, sizeof why) != 0) {
     std::fprintf(err, "%s: %s: %s\n", PROGRAM, settings.league_inbound, why);
     return 1;
   }
@@ -325,7 +326,6 @@ int league_toss(FILE* out, FILE* err) {
   static char taken[TOSS_MAX][SHARED_PATH_MAX];
   int taken_count = 0;
   for (int i = 0; i < count; i++) {
-    if (!league_is_packet_name(names[i])) continue;
     char path[SHARED_PATH_MAX];
     std::snprintf(path, sizeof path, "%s%s", settings.league_inbound, names[i]);
     if (check_file(path, why, sizeof why) != 0) {

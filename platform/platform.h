@@ -533,10 +533,11 @@ int directory_exists(const char* path);
 /* spool.cpp: files handed to and taken from the mailer, private files */
 
 enum { SPOOL_NAME_SIZE = 256 };
-// The names in dir that do not start with a dot, at most max, sorted.  0,
-// or 1 with the reason.
-int spool_list(const char* dir, char (*names)[SPOOL_NAME_SIZE], int max,
-               int* count, char* reason, size_t len);
+// The names in dir that do not start with a dot and that keep accepts (every
+// name when it is null), at most max, sorted.  0, or 1 with the reason.
+int spool_list(const char* dir, int (*keep)(const char* name),
+               char (*names)[SPOOL_NAME_SIZE], int max, int* count,
+               char* reason, size_t len);
 // Reads at most cap bytes of path, a regular file reached without a link
 // (a FIFO or a device is refused without waiting).  0, or 1 with the
 // reason.

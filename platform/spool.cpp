@@ -71,8 +71,9 @@ void hidden_name(const char* dir, const char* name, char* out, size_t len) {
 
 }  // namespace
 
-int spool_list(const char* dir, char (*names)[SPOOL_NAME_SIZE], int max,
-               int* count, char* reason, size_t len) {
+int spool_list(const char* dir, int (*keep)(const char* name),
+               char (*names)[SPOOL_NAME_SIZE], int max, int* count,
+               char* reason, size_t len) {
   *count = 0;
   DIR* d = opendir(dir);
   if (d == nullptr) {
@@ -82,6 +83,7 @@ int spool_list(const char* dir, char (*names)[SPOOL_NAME_SIZE], int max,
   while (struct dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
     if (std::strlen(e->d_name) >= SPOOL_NAME_SIZE) continue;
+    if (keep != nullptr && !keep(e->d_name)) continue;
     if (*count >= max) break;
     std::snprintf(names[(*count)++], SPOOL_NAME_SIZE, "%s", e->d_name);
   }
