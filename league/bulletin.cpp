@@ -44,18 +44,6 @@ namespace {
 
 enum Style { STYLE_PLAIN, STYLE_ANSI, STYLE_HTML };
 
-const char* profit_sgr(int32_t profit) {
-  if (profit > 0) return "\x1b[32m";
-  if (profit == 0) return "\x1b[33m";
-  return "\x1b[31m";
-}
-
-const char* profit_class(int32_t profit) {
-  if (profit > 0) return "gain";
-  if (profit == 0) return "even";
-  return "loss";
-}
-
 LeagueEntry ranked[2][LEAGUE_TABLE];
 int ranked_count[2];
 
@@ -71,7 +59,7 @@ void text_table(FILE* f, int ansi, const LeagueDoc* r, int best,
   char row[200];
   for (int i = 0; i < ranked_count[best]; i++) {
     const LeagueEntry& e = ranked[best][i];
-    if (ansi) std::fputs(profit_sgr(e.profit), f);
+    if (ansi) std::fprintf(f, "\x1b[%dm", profit_color(e.profit));
     league_row_text(i + 1, e, league_bbs_name(r, e.system), row, sizeof row);
     std::fprintf(f, "%s\n\r", row);
   }
@@ -111,7 +99,7 @@ void html_table(FILE* f, const LeagueDoc* r, int best, const char* month) {
   for (int i = 0; i < ranked_count[best]; i++) {
     const LeagueEntry& e = ranked[best][i];
     std::fprintf(f, "<tr class=\"%s\"><td class=\"n\">%d</td><td>",
-                 profit_class(e.profit), i + 1);
+                 bulletin_profit_class(e.profit), i + 1);
     bulletin_html_text(f, e.name);
     std::fputs("</td><td>", f);
     bulletin_html_text(f, league_bbs_name(r, e.system));

@@ -58,23 +58,11 @@ int number(const Word& w, int* out) {
 
 // A text the screens may show: control bytes as spaces, cut to size.
 void text(const Word& w, char* out, size_t size) {
-  size_t n = w.n < size - 1 ? w.n : size - 1;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(w.p[i]);
-    out[i] = c < 32 || c == 127 ? ' ' : static_cast<char>(c);
-  }
-  out[n] = 0;
+  league_clean_text(w.p, w.n, out, size);
 }
 
 int valid_id(const Word& w) {
-  if (w.n == 0 || w.n >= LEAGUE_ID_SIZE) return 0;
-  for (size_t i = 0; i < w.n; i++) {
-    char c = w.p[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-          (c >= '0' && c <= '9') || c == '_' || c == '-'))
-      return 0;
-  }
-  return 1;
+  return league_valid_id(w.p, w.n);
 }
 
 }  // namespace
@@ -87,7 +75,10 @@ int league_definition_parse(const uint8_t* bytes, size_t n,
   int line = 0;
   int have_league = 0;
   auto fail = [&](const char* what) {
-    std::snprintf(reason, reason_len, "line %d: %s", line, what);
+    if (line > 0)
+      std::snprintf(reason, reason_len, "line %d: %s", line, what);
+    else
+      std::snprintf(reason, reason_len, "%s", what);
     return 1;
   };
   size_t at = 0;

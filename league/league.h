@@ -107,6 +107,11 @@ size_t league_append_signature(char* out, size_t n, size_t out_len,
 void league_packet_name(int kind, int system, int64_t sequence, char* out);
 // 1 when name has the form league_packet_name makes (any case).
 int league_is_packet_name(const char* name);
+// A text as the door keeps its own: control bytes as spaces, cut to size
+// - 1 bytes.  1 when nothing but spaces is left.
+int league_clean_text(const char* text, size_t n, char* out, size_t size);
+// 1 when id (n bytes) is a league id: 1 to 16 of [A-Za-z0-9_-].
+int league_valid_id(const char* id, size_t n);
 // Empties doc as a document of kind.
 void league_doc_clear(LeagueDoc* doc, int kind);
 

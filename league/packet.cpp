@@ -48,26 +48,11 @@ int read_number(const Field& f, int64_t min, int64_t max, int64_t* out) {
 // A text field as the door keeps its own: control bytes as spaces, cut to
 // the field.  1 when nothing but spaces is left.
 int read_text(const Field& f, char* out, size_t size) {
-  size_t n = f.n < size - 1 ? f.n : size - 1;
-  int blank = 1;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(f.p[i]);
-    out[i] = c < 32 || c == 127 ? ' ' : static_cast<char>(c);
-    if (out[i] != ' ') blank = 0;
-  }
-  out[n] = 0;
-  return blank;
+  return league_clean_text(f.p, f.n, out, size);
 }
 
 int valid_id(const Field& f) {
-  if (f.n == 0 || f.n >= LEAGUE_ID_SIZE) return 0;
-  for (size_t i = 0; i < f.n; i++) {
-    char c = f.p[i];
-    int ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-             (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return 0;
-  }
-  return 1;
+  return league_valid_id(f.p, f.n);
 }
 
 int hex_value(char c) {
@@ -259,6 +244,29 @@ int split(const char* p, size_t n, Field* f) {
 }
 
 }  // namespace
+
+int league_clean_text(const char* text, size_t n, char* out, size_t size) {
+  if (n > size - 1) n = size - 1;
+  int blank = 1;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    out[i] = c < 32 || c == 127 ? ' ' : static_cast<char>(c);
+    if (out[i] != ' ') blank = 0;
+  }
+  out[n] = 0;
+  return blank;
+}
+
+int league_valid_id(const char* id, size_t n) {
+  if (n == 0 || n >= LEAGUE_ID_SIZE) return 0;
+  for (size_t i = 0; i < n; i++) {
+    char c = id[i];
+    int ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+             (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return 0;
+  }
+  return 1;
+}
 
 void league_doc_clear(LeagueDoc* doc, int kind) {
   std::memset(doc, 0, sizeof *doc);

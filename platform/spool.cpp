@@ -59,6 +59,20 @@ int open_regular(const char* path, struct stat* st, char* reason, size_t len) {
   return fd;
 }
 
+// Writes all n bytes to fd and flushes them to the disk.  0, or 1 (errno
+// set).
+int write_all(int fd, const void* bytes, size_t n) {
+  const char* p = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(fd, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return 1;
+    done += static_cast<size_t>(w);
+  }
+  return fsync(fd) != 0;
+}
+
 // A name for the file being made: hidden (the mailer sends no name that
 // starts with a dot) and unique.
 void hidden_name(const char* dir, const char* name, char* out, size_t len) {
@@ -125,18 +139,7 @@ int spool_publish(const char* dir, const char* name, const void* bytes,
     say_errno(reason, len);
     return 1;
   }
-  const char* p = static_cast<const char*>(bytes);
-  size_t done = 0;
-  int bad = 0;
-  while (done < n && !bad) {
-    ssize_t w = write(fd, p + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0)
-      bad = 1;
-    else
-      done += static_cast<size_t>(w);
-  }
-  if (!bad && fsync(fd) != 0) bad = 1;
+  int bad = write_all(fd, bytes, n);
   if (bad) say_errno(reason, len);
   close(fd);
   // Never over a file of the same name: link fails when the name exists.
@@ -154,14 +157,7 @@ int spool_publish(const char* dir, const char* name, const void* bytes,
 int spool_move_aside(const char* path, const char* dir, const char* name,
                      char* moved_to, size_t moved_len, char* reason,
                      size_t len) {
-  if (mkdir(dir, 0775) != 0 && errno != EEXIST) {
-    say_errno(reason, len);
-    return 1;
-  }
-  if (!directory_exists(dir)) {
-    say(reason, len, "the directory for refused files is no directory");
-    return 1;
-  }
+  if (spool_make_directory(dir, reason, len) != 0) return 1;
   for (int n = 0; n < 1000; n++) {
     if (n == 0)
       std::snprintf(moved_to, moved_len, "%s/%s", dir, name);
@@ -236,18 +232,7 @@ int private_file_create(const char* path, const void* bytes, size_t n,
       say_errno(reason, len);
     return 1;
   }
-  int bad = fchmod(fd, 0600) != 0;
-  const char* p = static_cast<const char*>(bytes);
-  size_t done = 0;
-  while (!bad && done < n) {
-    ssize_t w = write(fd, p + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0)
-      bad = 1;
-    else
-      done += static_cast<size_t>(w);
-  }
-  if (!bad && fsync(fd) != 0) bad = 1;
+  int bad = fchmod(fd, 0600) != 0 || write_all(fd, bytes, n);
   if (bad) {
     say_errno(reason, len);
     unlink(path);

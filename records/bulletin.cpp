@@ -212,6 +212,10 @@ const char* bulletin_html_style() {
   return HTML_STYLE;
 }
 
+const char* bulletin_profit_class(int32_t profit) {
+  return profit_class(profit);
+}
+
 int write_bulletins() {
   Bulletin all[3];
   int n = bulletins(all);

@@ -273,6 +273,8 @@ void bulletin_html_text(FILE* f, const char* text);
 // The score page's style sheet (the ANSI bulletin's colours), for other
 // pages that should look the same.
 const char* bulletin_html_style();
+// The page's class for a profit in that style sheet.
+const char* bulletin_profit_class(int32_t profit);
 // The door's answer to write_bulletins' failures: the old bulletin stays
 // and the sysop reads a note in the log naming the file and the reason.
 void note_bulletin_failures(int failed);
