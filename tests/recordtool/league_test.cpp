@@ -28,9 +28,8 @@ namespace fs = std::filesystem;
 
 // A record of this month (UTC, as the tool runs) with the fixture's
 // callers, their names given a prefix so each BBS's are told apart.
-GameData month_record(const std::string& prefix) {
+GameData month_record(const std::string& prefix, time_t now = time(nullptr)) {
   GameData d = recordtool_test::fixture_record();
-  time_t now = time(nullptr);
   struct tm t;
   gmtime_r(&now, &t);
   d.stamp_time = static_cast<int32_t>(now);
@@ -287,6 +286,63 @@ TEST_F(LeagueTool, EveryBadPacketIsMovedAsideAndChangesNothing) {
   EXPECT_TRUE(proof::file_exists(bbs_[2].bad() + "/T02BBBB2.HDL"));
   EXPECT_EQ(read_file(bbs_[2].door() + "/HOLDDRAW.LEA").find("Two "),
             std::string::npos);
+}
+
+// The records tool on a calendar frozen at when (UTC).
+std::string frozen_at(const char* when) {
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+  return std::string("LD_PRELOAD=") + e2e::FAKETIME_LIB + " FAKETIME='" + when +
+         "' ASAN_OPTIONS=" + recordtool_test::shell_quote(asan);
+}
+
+TEST_F(LeagueTool, ANewMonthStartsNewStandingsAndKeepsLastMonthsWinner) {
+  const std::string march = frozen_at("2026-03-20 12:00:00");
+  const std::string april = frozen_at("2026-04-02 09:00:00");
+  write_record(bbs_[1],
+               month_record("Two ", e2e::utc_time(2026, 3, 1, 0, 5, 0)));
+  write_record(bbs_[2],
+               month_record("Three ", e2e::utc_time(2026, 3, 1, 0, 5, 0)));
+  for (int m : {1, 2}) {
+    ASSERT_EQ(
+        run_tool(bbs_[m].dir, {bbs_[m].config(), "league-send"}, march).code,
+        0);
+    carry(bbs_[m].outbound_to(1), bbs_[0].inbound());
+  }
+  ASSERT_EQ(
+      run_tool(bbs_[0].dir, {bbs_[0].config(), "league-toss"}, march).code, 0);
+  // March's last packet from the third BBS arrives after the hub's month
+  // has turned: it is refused, and April's standings keep March's winner.
+  ASSERT_EQ(
+      run_tool(bbs_[2].dir, {bbs_[2].config(), "league-send"}, march).code, 0);
+  carry(bbs_[2].outbound_to(1), bbs_[0].inbound());
+  ToolRun turned =
+      run_tool(bbs_[0].dir, {bbs_[0].config(), "league-toss"}, april);
+  ASSERT_EQ(turned.code, 0) << turned.err;
+  EXPECT_NE(turned.err.find("a month gone by"), std::string::npos)
+      << turned.err;
+  std::string hub = read_file(bbs_[0].door() + "/HOLDDRAW.LEA");
+  EXPECT_NE(hub.find("month\t2026\t4\n"), std::string::npos) << hub;
+  EXPECT_NE(hub.find("winner\t2026\t3\t2\t50\t"), std::string::npos) << hub;
+  EXPECT_EQ(hub.find("\nbest\t"), std::string::npos) << "April is empty";
+  // The members take April's standings: empty tables, March's winner.
+  for (int m : {1, 2}) {
+    std::vector<std::string> out =
+        files_in(bbs_[0].outbound_to(bbs_[m].number));
+    ASSERT_FALSE(out.empty());
+    carry(bbs_[0].outbound_to(bbs_[m].number), bbs_[m].inbound());
+    ToolRun tossed =
+        run_tool(bbs_[m].dir, {bbs_[m].config(), "league-toss"}, april);
+    ASSERT_EQ(tossed.code, 0) << tossed.err;
+    std::string text = read_file(bbs_[m].door() + "/LEAGUE.ASC");
+    EXPECT_NE(text.find("Winner of March 2026: Two Alice of Second BBS, 50 "
+                        "minutes"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Top 10 League Scores for the month of April 2026"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Three Alice"), std::string::npos) << text;
+  }
 }
 
 TEST_F(LeagueTool, KeysOthersMayReadOrOfAnotherSystemAreRefused) {
