@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/door_run.h"
 #include "recordtool/recordtool_fixture.h"
 
 namespace league_test {
@@ -68,6 +69,17 @@ inline bool prepare(const Bbs& bbs, const std::string& league_file,
   l.replace(l.find("BBS NAME"), 8, bbs.name);
   *line = l;
   return true;
+}
+
+// The environment that runs the records tool on a calendar frozen at when
+// (UTC, "2026-03-20 12:00:00"), as the door harness freezes the door's;
+// under AddressSanitizer the preloaded clock comes first.
+inline std::string frozen_clock(const char* when) {
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+  return std::string("LD_PRELOAD=") + e2e::FAKETIME_LIB + " FAKETIME='" + when +
+         "' DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS=" +
+         recordtool_test::shell_quote(asan);
 }
 
 inline std::string definition_text(const std::vector<std::string>& members) {

@@ -28,17 +28,8 @@ using recordtool_test::ToolRun;
 using recordtool_test::write_file;
 
 const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
-// The records tool on the doors' frozen calendar, so its month is theirs
-// (under AddressSanitizer the preloaded clock comes first, as for the
-// door).
-std::string tool_clock() {
-  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
-  return std::string("LD_PRELOAD=") + e2e::FAKETIME_LIB +
-         " FAKETIME='2026-03-10 12:00:00' DONT_FAKE_MONOTONIC=1 ASAN_OPTIONS=" +
-         recordtool_test::shell_quote(asan);
-}
-const std::string TOOL_CLOCK = tool_clock();
+// The records tool on the doors' frozen calendar, so its month is theirs.
+const std::string TOOL_CLOCK = league_test::frozen_clock("2026-03-10 12:00:00");
 const char PASSWORD[] = "loopback-test";
 
 std::string find_binkd() {

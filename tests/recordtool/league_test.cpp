@@ -288,17 +288,9 @@ TEST_F(LeagueTool, EveryBadPacketIsMovedAsideAndChangesNothing) {
             std::string::npos);
 }
 
-// The records tool on a calendar frozen at when (UTC).
-std::string frozen_at(const char* when) {
-  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
-  return std::string("LD_PRELOAD=") + e2e::FAKETIME_LIB + " FAKETIME='" + when +
-         "' ASAN_OPTIONS=" + recordtool_test::shell_quote(asan);
-}
-
 TEST_F(LeagueTool, ANewMonthStartsNewStandingsAndKeepsLastMonthsWinner) {
-  const std::string march = frozen_at("2026-03-20 12:00:00");
-  const std::string april = frozen_at("2026-04-02 09:00:00");
+  const std::string march = league_test::frozen_clock("2026-03-20 12:00:00");
+  const std::string april = league_test::frozen_clock("2026-04-02 09:00:00");
   write_record(bbs_[1],
                month_record("Two ", e2e::utc_time(2026, 3, 1, 0, 5, 0)));
   write_record(bbs_[2],
