@@ -56,6 +56,8 @@ extern const uint32_t identity_table_sum;
 
 // The sixteen keys that end the menu's wait.
 extern const char MENU_KEYS[];
+// Those and L (League Scores), when a league is configured.
+extern const char MENU_KEYS_LEAGUE[];
 // A key as compared by the menus: a to z turned to A to Z.
 uint8_t upper_key(uint8_t key);
 // Reads keys until one of accepted comes (compared upper-cased; others are

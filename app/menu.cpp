@@ -11,6 +11,8 @@
 #include "records/records.h"
 
 const char MENU_KEYS[] = "QPTMSOI1234ABCDF";
+// The same with the league screen's L, for a BBS that is in a league.
+const char MENU_KEYS_LEAGUE[] = "QPTMSOI1234ABCDFL";
 
 uint8_t upper_key(uint8_t key) {
   return key >= 'a' && key <= 'z' ? (uint8_t)(key - 'a' + 'A') : key;
@@ -47,6 +49,12 @@ void draw_main_menu() {
   door_printf("Instructions\n\r");
   option_row(34, 'S');
   door_printf("Top Scores\n\r");
+  // The league's line only when the BBS is in one (the rows below move
+  // down by one into the free row above the prompt).
+  if (league_configured()) {
+    option_row(34, 'L');
+    door_printf("League Scores\n\r");
+  }
   option_row(34, 'T');
   door_printf("Game Statistics\n\r");
   option_row(34, 'M');
@@ -147,6 +155,9 @@ uint8_t menu_dispatch(uint8_t key) {
     case 'T':
       show_statistics();
       break;
+    case 'L':
+      if (league_configured()) show_league_scores();
+      break;
     default:
       break;
   }
@@ -188,6 +199,7 @@ void main_menu() {
       draw_main_menu();
       show_prompt(PROMPT_MENU);
     }
-    key = menu_dispatch(wait_for_choice(MENU_KEYS, PROMPT_MENU, redraw_menu));
+    const char* keys = league_configured() ? MENU_KEYS_LEAGUE : MENU_KEYS;
+    key = menu_dispatch(wait_for_choice(keys, PROMPT_MENU, redraw_menu));
   } while (key != 'Q');
 }

@@ -27,6 +27,14 @@ void show_top_scores();
 // one key.
 void show_odds(int game);
 
+/* league.cpp: the league screen */
+
+// 1 when the configuration names a league (LEAGUE_FILE).
+int league_configured();
+// The league's best and worst five of the month with each caller's BBS,
+// the league's total and last month's winner; one key.
+void show_league_scores();
+
 /* info.cpp: the instructions and the About screen */
 
 // The "More" question: returns 'Y', 'N' or 13 (Enter).

@@ -74,6 +74,18 @@ struct DoorSettings {
   int16_t idle_limit;  // IDLE_LIMIT: minutes without a key, 1 to 60
   // BBS_NAME: the BBS's name on the web page (empty: the drop file's).
   char bbs_name[SETTINGS_PATH_LEN];
+  // The league (all empty or 0 when the BBS is in none): LEAGUE_FILE, the
+  // league's definition; LEAGUE_SYSTEM, this system's number in it;
+  // LEAGUE_KEY, its secret key file; the mailer's directories it sends
+  // from and receives into; the league bulletins.
+  char league_file[SETTINGS_PATH_LEN];
+  int32_t league_system;
+  char league_key[SETTINGS_PATH_LEN];
+  char league_outbound[SETTINGS_PATH_LEN];  // ends in '/' when set
+  char league_inbound[SETTINGS_PATH_LEN];   // ends in '/' when set
+  char league_ansi_path[SETTINGS_PATH_LEN];
+  char league_ascii_path[SETTINGS_PATH_LEN];
+  char league_html_path[SETTINGS_PATH_LEN];
 };
 
 // The one settings record of the run: the defaults above until
@@ -114,10 +126,10 @@ int config_parse_file(ConfigElement* head, const char* path);
 // the file's key.
 void read_configuration();
 // For a program that works only on the records (holddraw-records): reads
-// settings.config_path and applies DOOR_PATH, BBS_NAME and the score
-// bulletins' keys with read_configuration's checks; the other keys are
-// neither required nor checked.  On an error it ends the program through
-// log_error.
+// settings.config_path and applies DOOR_PATH, BBS_NAME, the league's keys
+// and the score bulletins' keys with read_configuration's checks; the
+// other keys are neither required nor checked.  On an error it ends the
+// program through log_error.
 void read_records_configuration();
 // For the odds tool: reads settings.config_path and applies the bet
 // bounds and the pay-table keys with read_configuration's checks, filling

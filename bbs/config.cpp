@@ -34,6 +34,14 @@ const DoorSettings default_settings = {
     {},
     IDLE_LIMIT_DEFAULT,
     "",
+    "",
+    0,
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 }  // namespace
@@ -71,6 +79,14 @@ enum ConfigKey {
   KEY_PAY_TABLE_DEUCES,
   KEY_IDLE_LIMIT,
   KEY_BBS_NAME,
+  KEY_LEAGUE_FILE,
+  KEY_LEAGUE_SYSTEM,
+  KEY_LEAGUE_KEY,
+  KEY_LEAGUE_OUTBOUND,
+  KEY_LEAGUE_INBOUND,
+  KEY_LEAGUE_ANSI_FILE,
+  KEY_LEAGUE_ASCII_FILE,
+  KEY_LEAGUE_HTML_FILE,
   KEY_COUNT
 };
 
@@ -80,17 +96,21 @@ struct KeySpec {
 };
 
 const KeySpec key_table[KEY_COUNT] = {
-    {"DORINFO_FILE", CFG_STRING},    {"EXITINFO_FILE", CFG_STRING},
-    {"BBS_VERSION", CFG_NUMBER},     {"DOOR_PATH", CFG_STRING},
-    {"ANSI_SCORE_FILE", CFG_STRING}, {"ASCII_SCORE_FILE", CFG_STRING},
-    {"BANK_TYPE", CFG_STRING},       {"BANK_PATH", CFG_STRING},
-    {"MINIMUM_BET", CFG_NUMBER},     {"MAXIMUM_BET", CFG_NUMBER},
-    {"FAKE_PLAY", CFG_STRING},       {"MODUSER_FILE", CFG_STRING},
-    {"HTML_SCORE_FILE", CFG_STRING}, {"DEAL", CFG_STRING},
-    {"WWIV_USER_FILE", CFG_STRING},  {"DOOR32_NAME", CFG_STRING},
-    {"PAY_TABLE_DRAW", CFG_STRING},  {"PAY_TABLE_DOUBLE", CFG_STRING},
-    {"PAY_TABLE_WILD", CFG_STRING},  {"PAY_TABLE_DEUCES", CFG_STRING},
-    {"IDLE_LIMIT", CFG_STRING},      {"BBS_NAME", CFG_STRING},
+    {"DORINFO_FILE", CFG_STRING},      {"EXITINFO_FILE", CFG_STRING},
+    {"BBS_VERSION", CFG_NUMBER},       {"DOOR_PATH", CFG_STRING},
+    {"ANSI_SCORE_FILE", CFG_STRING},   {"ASCII_SCORE_FILE", CFG_STRING},
+    {"BANK_TYPE", CFG_STRING},         {"BANK_PATH", CFG_STRING},
+    {"MINIMUM_BET", CFG_NUMBER},       {"MAXIMUM_BET", CFG_NUMBER},
+    {"FAKE_PLAY", CFG_STRING},         {"MODUSER_FILE", CFG_STRING},
+    {"HTML_SCORE_FILE", CFG_STRING},   {"DEAL", CFG_STRING},
+    {"WWIV_USER_FILE", CFG_STRING},    {"DOOR32_NAME", CFG_STRING},
+    {"PAY_TABLE_DRAW", CFG_STRING},    {"PAY_TABLE_DOUBLE", CFG_STRING},
+    {"PAY_TABLE_WILD", CFG_STRING},    {"PAY_TABLE_DEUCES", CFG_STRING},
+    {"IDLE_LIMIT", CFG_STRING},        {"BBS_NAME", CFG_STRING},
+    {"LEAGUE_FILE", CFG_STRING},       {"LEAGUE_SYSTEM", CFG_NUMBER},
+    {"LEAGUE_KEY", CFG_STRING},        {"LEAGUE_OUTBOUND", CFG_STRING},
+    {"LEAGUE_INBOUND", CFG_STRING},    {"LEAGUE_ANSI_FILE", CFG_STRING},
+    {"LEAGUE_ASCII_FILE", CFG_STRING}, {"LEAGUE_HTML_FILE", CFG_STRING},
 };
 static_assert(KEY_PAY_TABLE_DEUCES - KEY_PAY_TABLE_DRAW + 1 == PAY_TABLE_GAMES);
 
@@ -373,6 +393,24 @@ void apply_records_keys(ConfigEntry* const entry[KEY_COUNT]) {
     --len;
   std::memcpy(settings.bbs_name, bbs_name, len);
   settings.bbs_name[len] = 0;
+
+  // The league: the door itself needs only to know there is one; the
+  // records tool checks the rest when a league command uses it.
+  copy_setting(settings.league_file, string_value(entry[KEY_LEAGUE_FILE], 0));
+  settings.league_system = entry[KEY_LEAGUE_SYSTEM]->number;
+  copy_setting(settings.league_key, string_value(entry[KEY_LEAGUE_KEY], 0));
+  copy_setting(settings.league_outbound,
+               string_value(entry[KEY_LEAGUE_OUTBOUND], 1));
+  copy_setting(settings.league_inbound,
+               string_value(entry[KEY_LEAGUE_INBOUND], 1));
+  copy_setting(settings.league_ansi_path,
+               string_value(entry[KEY_LEAGUE_ANSI_FILE], 0));
+  copy_setting(settings.league_ascii_path,
+               string_value(entry[KEY_LEAGUE_ASCII_FILE], 0));
+  copy_setting(settings.league_html_path,
+               string_value(entry[KEY_LEAGUE_HTML_FILE], 0));
+  if (settings.league_outbound[0]) end_with_slash(settings.league_outbound);
+  if (settings.league_inbound[0]) end_with_slash(settings.league_inbound);
 }
 
 }  // namespace

@@ -87,8 +87,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "HoldDraw Project <none>")
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The example exit-record maker is a Python script.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
+# The example exit-record maker is a Python script; a league's packets
+# travel over the BBS's mailer (binkd, or one the BBS runs already).
+# libsodium (the league's signatures) comes in through the computed
+# dependencies of holddraw-records.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, binkd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(holddraw_description
     "A BBS starts holddraw for one caller on one node. The caller wagers\n\
@@ -106,6 +109,7 @@ endif()
 string(APPEND holddraw_description "\n\
 The records tool holddraw-records shows the score tables as text or JSON,\n\
 takes a caller out of them, starts the month again and rewrites the\n\
-bulletins, safely while nodes play.")
+bulletins, safely while nodes play, and carries the month to a league of\n\
+BBSes as signed packets over the BBS's own mailer (binkd).")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${holddraw_description}")
 include(CPack)

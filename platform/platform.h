@@ -533,6 +533,41 @@ int durable_pending_count();
 // 1 when path names a directory (links followed), else 0.
 int directory_exists(const char* path);
 
+/* spool.cpp: files handed to and taken from the mailer, private files */
+
+enum { SPOOL_NAME_SIZE = 256 };
+// The names in dir that do not start with a dot and that keep accepts (every
+// name when it is null), at most max, sorted.  0, or 1 with the reason.
+int spool_list(const char* dir, int (*keep)(const char* name),
+               char (*names)[SPOOL_NAME_SIZE], int max, int* count,
+               char* reason, size_t len);
+// Reads at most cap bytes of path, a regular file reached without a link
+// (a FIFO or a device is refused without waiting).  0, or 1 with the
+// reason.
+int spool_read(const char* path, uint8_t* out, size_t cap, size_t* got,
+               char* reason, size_t len);
+// Puts n bytes into dir under name in one step: written and flushed under
+// a hidden name first, never over a file already called name.  0, or 1.
+int spool_publish(const char* dir, const char* name, const void* bytes,
+                  size_t n, char* reason, size_t len);
+// Moves path into dir (made when missing) as name, or name.1, name.2, ...
+// when that is taken; never over another file.  The new path in moved_to.
+int spool_move_aside(const char* path, const char* dir, const char* name,
+                     char* moved_to, size_t moved_len, char* reason,
+                     size_t len);
+int spool_remove(const char* path, char* reason, size_t len);
+// Makes dir when it is missing.  0 when it is a directory now.
+int spool_make_directory(const char* dir, char* reason, size_t len);
+// Reads a secret: a regular file (no link) without any permission for
+// group or others, owned by this user or by owner_of's owner (null: only
+// this user).  0, or 1 with the reason.
+int private_file_read(const char* path, const char* owner_of, uint8_t* out,
+                      size_t cap, size_t* got, char* reason, size_t len);
+// Makes path with mode 0600 (never over an existing file, never through a
+// link) holding n bytes, flushed.  0, or 1 with the reason.
+int private_file_create(const char* path, const void* bytes, size_t n,
+                        char* reason, size_t len);
+
 /* names.cpp: file names in a directory */
 
 // path itself when its directory holds that exact name; otherwise the one

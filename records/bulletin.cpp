@@ -362,6 +362,18 @@ int write_bulletin(const Bulletin& b, char* reason, size_t len) {
 
 }  // namespace
 
+void bulletin_html_text(FILE* f, const char* text) {
+  put_html(f, text);
+}
+
+const char* bulletin_html_style() {
+  return HTML_STYLE;
+}
+
+const char* bulletin_profit_class(int32_t profit) {
+  return profit_class(profit);
+}
+
 int write_bulletins() {
   Bulletin all[3];
   int n = bulletins(all);

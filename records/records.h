@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 /* gamedata.cpp: the record, its file and the monthly reset */
@@ -282,6 +283,14 @@ int write_bulletins();
 // Why the bulletin of bit could not be written by the last write_bulletins
 // (empty when it was).
 const char* bulletin_failure_reason(int bit);
+// A text from the record or the door for a web page: CP437 as UTF-8, and
+// every character that means something to HTML as its reference.
+void bulletin_html_text(FILE* f, const char* text);
+// The score page's style sheet (the ANSI bulletin's colours), for other
+// pages that should look the same.
+const char* bulletin_html_style();
+// The page's class for a profit in that style sheet.
+const char* bulletin_profit_class(int32_t profit);
 // The door's answer to write_bulletins' failures: the old bulletin stays
 // and the sysop reads a note in the log naming the file and the reason.
 void note_bulletin_failures(int failed);

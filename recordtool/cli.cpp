@@ -10,6 +10,7 @@
 #include "app/screens.h"
 #include "bbs/bbs.h"
 #include "door/door.h"
+#include "league/league.h"
 #include "platform/platform.h"
 #include "records/records.h"
 #include "recordtool/recordtool.h"
@@ -18,7 +19,16 @@ namespace {
 
 const char PROGRAM[] = "holddraw-records";
 
-enum Command { CMD_SHOW, CMD_JSON, CMD_REMOVE, CMD_RESET_MONTH, CMD_BULLETINS };
+enum Command {
+  CMD_SHOW,
+  CMD_JSON,
+  CMD_REMOVE,
+  CMD_RESET_MONTH,
+  CMD_BULLETINS,
+  CMD_LEAGUE_KEYGEN,
+  CMD_LEAGUE_SEND,
+  CMD_LEAGUE_TOSS,
+};
 
 struct CommandSpec {
   const char* word;
@@ -26,9 +36,14 @@ struct CommandSpec {
 };
 
 const CommandSpec commands[] = {
-    {"show", CMD_SHOW},           {"json", CMD_JSON},
-    {"remove", CMD_REMOVE},       {"reset-month", CMD_RESET_MONTH},
+    {"show", CMD_SHOW},
+    {"json", CMD_JSON},
+    {"remove", CMD_REMOVE},
+    {"reset-month", CMD_RESET_MONTH},
     {"bulletins", CMD_BULLETINS},
+    {"league-keygen", CMD_LEAGUE_KEYGEN},
+    {"league-send", CMD_LEAGUE_SEND},
+    {"league-toss", CMD_LEAGUE_TOSS},
 };
 
 struct Request {
@@ -269,10 +284,23 @@ void records_usage(FILE* out) {
       "                     monthly tables now, as the door does at a new "
       "month\n"
       "  bulletins          rewrite the score bulletins from the record\n"
+      "The league (LEAGUE_FILE, LEAGUE_SYSTEM, LEAGUE_KEY, LEAGUE_OUTBOUND,\n"
+      "LEAGUE_INBOUND and the LEAGUE_*_FILE bulletins in CONFIG):\n"
+      "  league-keygen      make this system's key pair (LEAGUE_KEY) and "
+      "print the\n"
+      "                     public key line for the league coordinator\n"
+      "  league-send        write this month's signed score packet for the "
+      "hub\n"
+      "  league-toss        take the packets in LEAGUE_INBOUND into "
+      "HOLDDRAW.LEA,\n"
+      "                     refused ones to bad/ beside it; the hub sends "
+      "the\n"
+      "                     standings back\n"
       "Changes take the door's update lock, so nodes may play meanwhile; "
       "each is\n"
       "followed by new bulletins.  Only DOOR_PATH, ANSI_SCORE_FILE,\n"
-      "ASCII_SCORE_FILE and HTML_SCORE_FILE are read from CONFIG.\n"
+      "ASCII_SCORE_FILE, HTML_SCORE_FILE and the LEAGUE_ keys are read from "
+      "CONFIG.\n"
       "  --help             this text\n"
       "Exit codes: 0 done, 1 a file could not be used, 2 a bad command "
       "line,\n"
@@ -321,6 +349,12 @@ int records_main(int argc, char** argv, FILE* out, FILE* err) {
       return locked_change(do_reset_month, r, data_path, out, err);
     case CMD_BULLETINS:
       return locked_change(do_nothing, r, data_path, out, err);
+    case CMD_LEAGUE_KEYGEN:
+      return league_keygen(out, err);
+    case CMD_LEAGUE_SEND:
+      return league_send(out, err);
+    case CMD_LEAGUE_TOSS:
+      return league_toss(out, err);
   }
   return 2;
 }

@@ -102,12 +102,13 @@ inline std::string shell_quote(const std::string& word) {
   return q + "'";
 }
 
-// Runs holddraw-records with the words in dir (TZ=UTC), both streams
-// captured.
+// Runs holddraw-records with the words in dir (TZ=UTC, and env's
+// assignments when given), both streams captured.
 inline ToolRun run_tool(const std::string& dir,
-                        const std::vector<std::string>& words) {
-  std::string command =
-      "cd " + shell_quote(dir) + " && TZ=UTC " + shell_quote(tool_binary());
+                        const std::vector<std::string>& words,
+                        const std::string& env = "") {
+  std::string command = "cd " + shell_quote(dir) + " && TZ=UTC " + env + " " +
+                        shell_quote(tool_binary());
   for (const std::string& w : words) command += " " + shell_quote(w);
   command += " >" + shell_quote(dir + "/tool.out") + " 2>" +
              shell_quote(dir + "/tool.err") + " </dev/null";
