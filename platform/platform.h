@@ -194,18 +194,17 @@ int link_handle_is_socket(int fd);
 struct TelnetDecoder {
   uint8_t state;    // where the decoder stands in a command
   uint8_t command;  // WILL/WONT/DO/DONT awaiting its option byte
-  uint16_t sb_len;  // bytes swallowed in the current subnegotiation
 };
 
 // What the door offers when the line opens: WILL ECHO, WILL SUPPRESS-GO-
 // AHEAD, WILL BINARY, DO BINARY.
 extern const uint8_t telnet_offer[12];
 void telnet_reset(TelnetDecoder* d);
-// Decodes n received bytes: telnet commands and subnegotiations are
-// removed, IAC IAC gives 0xFF, CR LF and CR NUL give one CR.  Writes at
-// most n data bytes to out and at most 3 * n reply bytes (refusals of
-// options the door does not speak) to reply.  Returns the data count;
-// *reply_len receives the reply count.
+// Decodes n received bytes: telnet commands and subnegotiations (up to
+// their IAC SE, however long) are removed, IAC IAC gives 0xFF, CR LF and CR NUL
+// give one CR.  Writes at most n data bytes to out and at most 3 * n reply
+// bytes (refusals of options the door does not speak) to reply.  Returns the
+// data count; *reply_len receives the reply count.
 size_t telnet_decode(TelnetDecoder* d, const uint8_t* in, size_t n,
                      uint8_t* out, uint8_t* reply, size_t* reply_len);
 // Encodes one byte for the line (0xFF doubled).  Returns 1 or 2.
