@@ -1,13 +1,14 @@
 // A door that waits for its caller (--listen) spends none of the caller's
 // minutes while nobody is on the line: a caller who connects after more
-// than a minute and leaves at once still has all the drop file's minutes.
-// A line that cannot be opened at all is logged with what was tried and
-// the system's reason.
+// than a minute and leaves at once still has all the drop file's minutes;
+// a port scan before the caller is passed over.  A line that cannot be
+// opened at all is logged with what was tried and the system's reason.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +43,17 @@ int connect_to(int port) {
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
   close(s);
   return -1;
+}
+
+// Connects to port, trying again while nothing listens there yet (the door
+// is still starting), for up to ten seconds.
+int connect_when_listening(int port) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    int s = connect_to(port);
+    if (s >= 0 || std::chrono::steady_clock::now() > end) return s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // Reads from fd until text has come, or ten seconds have passed.
@@ -131,6 +143,54 @@ TEST(Listen, ALineThatCannotBeOpenedIsLoggedWithItsReason) {
         << run.stderr_text();
   }
   close(in_use);
+}
+
+// A connection that closes (or resets) before it sends a byte, as a port
+// scan does, is no caller: the door listens on and takes the real caller
+// who comes next, with all the drop file's minutes.  Once such a
+// connection was taken for the caller, the door ended at once and the real
+// caller was refused.
+TEST(Listen, AConnectionThatClosesBeforeAByteIsNoCaller) {
+  struct Case {
+    const char* what;
+    bool reset;  // closed with a reset instead of an orderly close
+    bool telnet;
+  } cases[] = {
+      {"closed, telnet on", false, true},
+      {"reset, telnet on", true, true},
+      {"closed, raw line", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int port = free_port();
+    ASSERT_GT(port, 0);
+    DoorRun run(START);
+    DoorFiles files;
+    files.minutes = 60;
+    files.event_in = 1400;
+    run.write_files(files);
+    ASSERT_TRUE(run.start({"HOLDDRAW.CFG", "--listen",
+                           "127.0.0.1:" + std::to_string(port), "--telnet",
+                           c.telnet ? "on" : "off"}));
+    int scan = connect_when_listening(port);
+    ASSERT_GE(scan, 0) << run.stderr_text();
+    if (c.reset) {
+      struct linger lg = {1, 0};
+      setsockopt(scan, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    }
+    close(scan);
+    // The real caller, who types nothing before the menu comes.
+    int caller = connect_when_listening(port);
+    ASSERT_GE(caller, 0) << run.stderr_text();
+    ASSERT_TRUE(read_until(caller, proof::MENU_PROMPT)) << run.stderr_text();
+    ASSERT_EQ(write(caller, "QY", 2), 2);
+    EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
+    close(caller);
+    EXPECT_EQ(proof::exit_minutes_left(run.read_file("EXITINFO.BBS")), 60);
+    EXPECT_NE(run.stderr_text().find("closed before it sent anything"),
+              std::string::npos)
+        << run.stderr_text();
+  }
 }
 
 }  // namespace
