@@ -64,6 +64,13 @@ GameData stored_record() {
   d.royal_year = 126;
   return d;
 }
+// The node's files as the BBS wrote them, the next event far off.
+void write_node_files(const DoorRun& run) {
+  e2e::DoorFiles files;
+  files.event_in = 1400;
+  run.write_files(files);
+}
+
 std::string record_bytes(const GameData& d) {
   return std::string(reinterpret_cast<const char*>(&d), sizeof d);
 }
@@ -160,9 +167,7 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorRun run(BASE);
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
+    write_node_files(run);
     run.write_file(c.file, c.bytes);
     const std::string exit_before = run.read_file("EXITINFO.BBS");
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
@@ -258,9 +263,7 @@ TEST(BadFiles, AReadErrorIsTheFilesFatalErrorNotItsEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorRun run(BASE);
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
+    write_node_files(run);
     if (std::string(c.file) == "DORINFO1.DEF") run.write_file(c.file, drop);
     const std::string exit_before = run.read_file("EXITINFO.BBS");
     if (c.fail_after < 0) {

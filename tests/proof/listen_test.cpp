@@ -72,6 +72,18 @@ bool read_until(int fd, const std::string& text) {
   return true;
 }
 
+// The caller on fd waits for the menu and quits; once the door has ended
+// with its orderly exit code, the minutes it wrote back (-1 when it did
+// not get that far).  fd is closed.
+int quit_at_menu(DoorRun& run, int fd) {
+  bool quit = read_until(fd, proof::MENU_PROMPT) && write(fd, "QY", 2) == 2;
+  int code = quit ? run.wait_exit() : -1;
+  close(fd);
+  EXPECT_EQ(code, 1) << run.stderr_text() << run.read_file("HOLDDRAW.LOG");
+  if (code != 1) return -1;
+  return proof::exit_minutes_left(run.read_file("EXITINFO.BBS"));
+}
+
 TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   int port = free_port();
   ASSERT_GT(port, 0);
@@ -94,12 +106,8 @@ TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
                                .count());
   int caller = connect_to(port);
   ASSERT_GE(caller, 0) << run.stderr_text();
-  ASSERT_TRUE(read_until(caller, proof::MENU_PROMPT)) << run.stderr_text();
-  ASSERT_EQ(write(caller, "QY", 2), 2);
-  EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
-  close(caller);
-  int16_t left = proof::exit_minutes_left(run.read_file("EXITINFO.BBS"));
-  EXPECT_EQ(left, 60) << "the wait for the caller cost minutes";
+  EXPECT_EQ(quit_at_menu(run, caller), 60)
+      << "the wait for the caller cost minutes";
 }
 
 // BBSes throw the door's standard error away, so the log line itself says
@@ -182,11 +190,7 @@ TEST(Listen, AConnectionThatClosesBeforeAByteIsNoCaller) {
     // The real caller, who types nothing before the menu comes.
     int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << run.stderr_text();
-    ASSERT_TRUE(read_until(caller, proof::MENU_PROMPT)) << run.stderr_text();
-    ASSERT_EQ(write(caller, "QY", 2), 2);
-    EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
-    close(caller);
-    EXPECT_EQ(proof::exit_minutes_left(run.read_file("EXITINFO.BBS")), 60);
+    EXPECT_EQ(quit_at_menu(run, caller), 60);
     EXPECT_NE(run.stderr_text().find("closed before it sent anything"),
               std::string::npos)
         << run.stderr_text();
