@@ -197,4 +197,36 @@ TEST(Listen, AConnectionThatClosesBeforeAByteIsNoCaller) {
   }
 }
 
+// Nobody comes: the door listens for as long as the caller's minutes
+// last, then ends with the line not opened, and the exit record gets back
+// every minute, none spent on the wait.
+TEST(Listen, NoCallerWithinTheCallersTimeEndsTheWaitWithTheMinutesKept) {
+  int port = free_port();
+  ASSERT_GT(port, 0);
+  DoorRun run(START);
+  run.steppable_calendar();
+  DoorFiles files;
+  files.minutes = 1;
+  files.event_in = 1400;
+  run.write_files(files);
+  auto waited_from = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run.start(
+      {"HOLDDRAW.CFG", "--listen", "127.0.0.1:" + std::to_string(port)}));
+  // Half the minute gone by on the calendar as well: were the wait the
+  // caller's, only half a minute would be left to write back.
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  run.set_calendar(START + std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::steady_clock::now() - waited_from)
+                               .count());
+  EXPECT_EQ(run.wait_exit(90000), 5) << run.stderr_text();
+  EXPECT_GE(std::chrono::steady_clock::now() - waited_from,
+            std::chrono::seconds(60));
+  EXPECT_NE(run.stderr_text().find("no caller came within the caller's time"),
+            std::string::npos)
+      << run.stderr_text();
+  EXPECT_NE(run.read_file("HOLDDRAW.LOG").find("No Fossil Driver Installed."),
+            std::string::npos);
+  EXPECT_EQ(proof::exit_minutes_left(run.read_file("EXITINFO.BBS")), 1);
+}
+
 }  // namespace
