@@ -1,8 +1,8 @@
 // Opening and releasing the descriptor backends of the caller's line:
 // standard input/output, an inherited socket, a connection to a waiting
-// BBS, one accepted connection (a port scan's passed over), and a serial
-// device.  What flows over the
-// descriptors afterwards is link.cpp's business.
+// BBS, one accepted connection (a port scan passed over), and a serial
+// device.  What flows over the descriptors afterwards is link.cpp's
+// business.
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
