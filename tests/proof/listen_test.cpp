@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "proof/proof.h"
 
@@ -84,6 +85,30 @@ int quit_at_menu(DoorRun& run, int fd) {
   return proof::exit_minutes_left(run.read_file("EXITINFO.BBS"));
 }
 
+// Starts the door listening on port for a caller with minutes on the drop
+// file (the next event far off), more arguments after the port.
+bool start_listening(DoorRun& run, int port, int minutes,
+                     const std::vector<std::string>& more = {}) {
+  DoorFiles files;
+  files.minutes = minutes;
+  files.event_in = 1400;
+  run.write_files(files);
+  std::vector<std::string> args = {"HOLDDRAW.CFG", "--listen",
+                                   "127.0.0.1:" + std::to_string(port)};
+  args.insert(args.end(), more.begin(), more.end());
+  return run.start(args);
+}
+
+// Sleeps for seconds, then moves the door's calendar on by the time really
+// waited since from, the way it would have run by itself.
+void wait_on_the_calendar(const DoorRun& run, int seconds,
+                          std::chrono::steady_clock::time_point from) {
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  run.set_calendar(START + std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::steady_clock::now() - from)
+                               .count());
+}
+
 TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   int port = free_port();
   ASSERT_GT(port, 0);
@@ -91,19 +116,10 @@ TEST(Listen, TheCallersMinutesStartWhenTheCallerConnects) {
   // The door's clock keeps the calendar's pace; the test moves the calendar
   // on by the time really waited, the way it would have run by itself.
   run.steppable_calendar();
-  DoorFiles files;
-  files.minutes = 60;
-  files.event_in = 1400;
-  run.write_files(files);
-  ASSERT_TRUE(run.start(
-      {"HOLDDRAW.CFG", "--listen", "127.0.0.1:" + std::to_string(port)}));
+  ASSERT_TRUE(start_listening(run, port, 60));
   // More than a minute with nobody on the line: were the minutes running,
   // two whole ones would be gone by the time the caller leaves.
-  auto waited_from = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(65));
-  run.set_calendar(START + std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::steady_clock::now() - waited_from)
-                               .count());
+  wait_on_the_calendar(run, 65, std::chrono::steady_clock::now());
   int caller = connect_to(port);
   ASSERT_GE(caller, 0) << run.stderr_text();
   EXPECT_EQ(quit_at_menu(run, caller), 60)
@@ -173,13 +189,8 @@ TEST(Listen, AConnectionThatClosesBeforeAByteIsNoCaller) {
     int port = free_port();
     ASSERT_GT(port, 0);
     DoorRun run(START);
-    DoorFiles files;
-    files.minutes = 60;
-    files.event_in = 1400;
-    run.write_files(files);
-    ASSERT_TRUE(run.start({"HOLDDRAW.CFG", "--listen",
-                           "127.0.0.1:" + std::to_string(port), "--telnet",
-                           c.telnet ? "on" : "off"}));
+    ASSERT_TRUE(
+        start_listening(run, port, 60, {"--telnet", c.telnet ? "on" : "off"}));
     int scan = connect_when_listening(port);
     ASSERT_GE(scan, 0) << run.stderr_text();
     if (c.reset) {
@@ -205,19 +216,11 @@ TEST(Listen, NoCallerWithinTheCallersTimeEndsTheWaitWithTheMinutesKept) {
   ASSERT_GT(port, 0);
   DoorRun run(START);
   run.steppable_calendar();
-  DoorFiles files;
-  files.minutes = 1;
-  files.event_in = 1400;
-  run.write_files(files);
   auto waited_from = std::chrono::steady_clock::now();
-  ASSERT_TRUE(run.start(
-      {"HOLDDRAW.CFG", "--listen", "127.0.0.1:" + std::to_string(port)}));
+  ASSERT_TRUE(start_listening(run, port, 1));
   // Half the minute gone by on the calendar as well: were the wait the
   // caller's, only half a minute would be left to write back.
-  std::this_thread::sleep_for(std::chrono::seconds(30));
-  run.set_calendar(START + std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::steady_clock::now() - waited_from)
-                               .count());
+  wait_on_the_calendar(run, 30, waited_from);
   EXPECT_EQ(run.wait_exit(90000), 5) << run.stderr_text();
   EXPECT_GE(std::chrono::steady_clock::now() - waited_from,
             std::chrono::seconds(60));
