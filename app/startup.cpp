@@ -208,11 +208,7 @@ void door_main() {
   char banner[50];
   format_status_banner(banner, sizeof banner);
   status_init(user_info.user_name, banner, 0, 2);
-  // The caller's minutes start when the caller is on the line: a door
-  // that waits for its caller to connect (--listen) spends none of them.
-  int64_t line_wait_from = clock_door_now();
   fossil_init(settings.log_path);
-  time_end += static_cast<int32_t>(clock_door_now() - line_wait_from);
 
   update_month_at_start();
 

@@ -117,8 +117,9 @@ void settings_reset();
 // element behind it (null when the store is used up).
 ConfigElement* config_add_entry(uint8_t kind, const char* name,
                                 ConfigElement* tail);
-// Reads the key/value lines of path into the list; 1 when the file cannot
-// be opened, 0 at its end.
+// Reads the key/value lines of path into the list, the last one whether or
+// not it ends in a line end; 1 when the file cannot be opened or reading
+// it fails part-way (share_failure_reason() says why), 0 at its end.
 int config_parse_file(ConfigElement* head, const char* path);
 // Reads settings.config_path and applies every key; on any error it ends
 // the program through log_error.  A drop-file, exit-record or MODUSER
@@ -188,7 +189,9 @@ extern Door32Link door32_link;
 
 // Reads the drop file: DORINFO format, or DOOR32.SYS when the file's name
 // is DOOR32.SYS in any case.  Fills *info, CTL_COM_PORT, CTL_ANSI and
-// time_end; 0 when read, 1 when it cannot be opened.
+// time_end (the minutes held to 0 to 1440); 0 when read, 1 when it cannot
+// be opened or read, or has no number on its minutes line (line 12, or 9
+// of DOOR32.SYS), with share_failure_reason() saying which.
 int read_dorinfo(const char* path, UserInfo* info);
 // Puts user_info and door32_link back to zero.
 void user_info_reset();

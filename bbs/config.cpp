@@ -3,6 +3,8 @@
 // random source, the pay tables, the idle limit and the exit record
 // layout.  Every refusal ends the run through the door kit's error log;
 // what the settings mean is up to their users.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
@@ -156,20 +158,34 @@ int32_t leading_number(const char* s) {
   return static_cast<int32_t>(value);
 }
 
+// What read_line found.
+enum LineRead { LINE_NONE = 0, LINE_READ = 1, LINE_ERROR = -1 };
+
 // Reads one line without its LF (and the CR before it), taking each byte
-// from *budget.  Returns 1 when the line ended in LF, 0 at the end of the
-// file or of the budget (the piece read then is not a line).  *cut is set
-// when the line did not fit.
-int read_line(FILE* f, char* line, size_t size, int* cut, size_t* budget) {
+// from *budget.  LINE_READ for a line, the file's last one too when it has
+// no line end; LINE_NONE at the end of the file, or when the budget ran out
+// (the piece read then is not a whole line); LINE_ERROR when reading
+// failed (errno set).  *cut is set when the line did not fit.
+LineRead read_line(FILE* f, char* line, size_t size, int* cut, size_t* budget) {
   size_t n = 0;
+  size_t taken = 0;
   *cut = 0;
   for (;;) {
-    int c = *budget > 0 ? std::fgetc(f) : EOF;
-    if (c != EOF) --*budget;
-    if (c == EOF) {
-      line[n] = 0;
-      return 0;
+    if (*budget == 0) {
+      line[0] = 0;
+      return LINE_NONE;
     }
+    int c = std::fgetc(f);
+    if (c == EOF) {
+      if (std::ferror(f)) return LINE_ERROR;
+      if (taken == 0) {
+        line[0] = 0;
+        return LINE_NONE;
+      }
+      break;
+    }
+    --*budget;
+    ++taken;
     if (c == '\n') break;
     if (n + 1 < size)
       line[n++] = static_cast<char>(c);
@@ -178,7 +194,7 @@ int read_line(FILE* f, char* line, size_t size, int* cut, size_t* budget) {
   }
   if (n > 0 && line[n - 1] == '\r') --n;
   line[n] = 0;
-  return 1;
+  return LINE_READ;
 }
 
 void apply_line(ConfigElement* head, char* line, int cut) {
@@ -243,6 +259,11 @@ void take_path(char* setting, const ConfigEntry* entry, const char* unset) {
   copy_setting(setting, value);
 }
 
+// A bet bound: 1 to 100 minutes, else the default.
+int16_t bet_value(int32_t number, int16_t fallback) {
+  return number >= 1 && number <= 100 ? static_cast<int16_t>(number) : fallback;
+}
+
 void end_with_slash(char* path) {
   size_t len = std::strlen(path);
   if (len == 0) {
@@ -284,14 +305,22 @@ int config_parse_file(ConfigElement* head, const char* path) {
   static char line[LINE_MAX_LEN];
   int cut = 0;
   size_t budget = CONFIG_MAX_BYTES;
-  // A last line without its line end is not applied.
-  for (int lines = 0; lines < CONFIG_MAX_LINES &&
-                      read_line(f, line, sizeof line, &cut, &budget);
+  LineRead got = LINE_NONE;
+  for (int lines = 0;
+       lines < CONFIG_MAX_LINES &&
+       (got = read_line(f, line, sizeof line, &cut, &budget)) == LINE_READ;
        ++lines) {
     if (line[0] == '#' || line[0] == ';') continue;
     apply_line(head, line, cut);
   }
+  int err = errno;
   std::fclose(f);
+  if (got == LINE_ERROR) {
+    // A read error is no end of the file: the keys after it are unknown.
+    errno = err;
+    share_set_failure(nullptr);
+    return 1;
+  }
   return 0;
 }
 
@@ -321,12 +350,10 @@ void read_keys(ConfigEntry* entry[KEY_COUNT]) {
 // MINIMUM_BET and MAXIMUM_BET: a bound out of 1 to 100, or a minimum over
 // the maximum, gives the defaults 1 and 10.
 void apply_bet_keys(ConfigEntry* const entry[KEY_COUNT]) {
-  play_state.min_bet = static_cast<int16_t>(entry[KEY_MINIMUM_BET]->number);
-  play_state.max_bet = static_cast<int16_t>(entry[KEY_MAXIMUM_BET]->number);
-  if (play_state.min_bet < 1 || play_state.min_bet > 100)
-    play_state.min_bet = 1;
-  if (play_state.max_bet < 1 || play_state.max_bet > 100)
-    play_state.max_bet = 10;
+  // Bounded as read, before they are narrowed to the wager's width: a
+  // value out of range is the default, never a wrapped-round one.
+  play_state.min_bet = bet_value(entry[KEY_MINIMUM_BET]->number, 1);
+  play_state.max_bet = bet_value(entry[KEY_MAXIMUM_BET]->number, 10);
   if (play_state.min_bet > play_state.max_bet) {
     play_state.min_bet = 1;
     play_state.max_bet = 10;

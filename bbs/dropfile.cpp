@@ -1,6 +1,8 @@
 // The BBS's drop file: who the caller is, the port, ANSI and the minutes
 // left, read once at start-up in DORINFO format or, when the file is named
 // DOOR32.SYS, in that format.  The caller's clock itself is the door kit's.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "bbs/bbs.h"
@@ -14,30 +16,52 @@ namespace {
 
 constexpr int DORINFO_LINES = 12;
 constexpr int DOOR32_LINES = 11;
+// The line that gives the caller's minutes in each format, counted from 1.
+constexpr int DORINFO_MINUTES_LINE = 12;
+constexpr int DOOR32_MINUTES_LINE = 9;
 constexpr int LINE_LEN = 256;
-constexpr int MAX_DOOR32_MINUTES = 1440;
+// Minutes from either format are held to a day, as a BBS gives them.
+constexpr int32_t MAX_MINUTES = 1440;
 // All the reader takes from the file, the skipped rest of long lines too:
 // no file, however large, keeps it reading.
 constexpr size_t DROP_MAX_BYTES = 400 * 1024;
 
 // Reads up to count lines, whole; a line longer than the buffer is cut.
-// Missing lines stay empty.
-void read_lines(FILE* f, char (*lines)[LINE_LEN], int count) {
+// LF, CR LF and a lone CR each end a line; a last line without its end is
+// a line too.  Missing lines stay empty.  Returns the number of lines
+// found, or -1 on a read error (errno set).
+int read_lines(FILE* f, char (*lines)[LINE_LEN], int count) {
   for (int i = 0; i < count; ++i) lines[i][0] = 0;
   size_t budget = DROP_MAX_BYTES;
+  int found = 0;
   for (int i = 0; i < count; ++i) {
     size_t n = 0;
+    size_t taken = 0;
     int c;
-    while ((c = budget > 0 ? std::fgetc(f) : EOF) != EOF && c != '\n') {
+    while ((c = budget > 0 ? std::fgetc(f) : EOF) != EOF && c != '\n' &&
+           c != '\r') {
       --budget;
+      ++taken;
       if (n + 1 < LINE_LEN) lines[i][n++] = static_cast<char>(c);
     }
-    if (c == '\n') --budget;
-    // Text mode took CR LF apart already; a lone CR before LF is dropped.
-    if (n > 0 && lines[i][n - 1] == '\r') --n;
     lines[i][n] = 0;
+    if (c == EOF && std::ferror(f)) return -1;
+    if (c == EOF && taken == 0) break;
+    ++found;
     if (c == EOF) break;
+    --budget;
+    // CR LF is one line end (text mode has mostly joined them already).
+    if (c == '\r' && budget > 0) {
+      int next = std::fgetc(f);
+      if (next == '\n')
+        --budget;
+      else if (next != EOF)
+        std::ungetc(next, f);
+      else if (std::ferror(f))
+        return -1;
+    }
   }
+  return found;
 }
 
 // Copies a name, cut to the field, with every control byte made a space,
@@ -61,10 +85,12 @@ void join_names(char* to, size_t size, const char* first, const char* last) {
 }
 
 // Blanks skipped, an optional sign, digits up to the first other one.
-int32_t read_number(const char* s) {
+// *digits (when given) is set to 0 when there were none.
+int32_t read_number(const char* s, int* digits = nullptr) {
   while (*s == ' ' || *s == '\t') ++s;
   int negative = *s == '-';
   if (*s == '-' || *s == '+') ++s;
+  if (digits != nullptr) *digits = *s >= '0' && *s <= '9';
   int64_t value = 0;
   for (; *s >= '0' && *s <= '9'; ++s) {
     value = value * 10 + (*s - '0');
@@ -73,8 +99,25 @@ int32_t read_number(const char* s) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+// The caller's minutes, held to 0 to a day.
 void set_time_left(int32_t minutes) {
+  if (minutes < 0) minutes = 0;
+  if (minutes > MAX_MINUTES) minutes = MAX_MINUTES;
   time_end = static_cast<int32_t>(clock_door_now() + int64_t{minutes} * 60);
+}
+
+// The minutes line must be there and hold a number: without it the door
+// would take the caller's time as gone and write that into the BBS's
+// record.  1 (with the reason set) when it is not.
+int check_minutes_line(const char* line, int number, int lines_found) {
+  char reason[64];
+  int digits = 0;
+  if (lines_found >= number) read_number(line, &digits);
+  if (digits) return 0;
+  std::snprintf(reason, sizeof reason, "line %d (minutes) %s", number,
+                lines_found < number ? "missing" : "not a number");
+  share_set_failure(reason);
+  return 1;
 }
 
 int is_door32_name(const char* path) {
@@ -102,7 +145,7 @@ void read_dorinfo_lines(char (*line)[LINE_LEN], UserInfo* info) {
   DoorControl[CTL_COM_PORT] = static_cast<int16_t>(port);
   DoorControl[CTL_ANSI] = static_cast<int16_t>(read_number(line[9]));
   info->security = read_number(line[10]);
-  set_time_left(static_cast<int16_t>(read_number(line[11])));
+  set_time_left(read_number(line[DORINFO_MINUTES_LINE - 1]));
 }
 
 // DOOR32.SYS: comm type, handle, baud, BBS software, record number, real
@@ -132,10 +175,7 @@ void read_door32_lines(char (*line)[LINE_LEN], UserInfo* info) {
   copy_name(info->user_last, sizeof info->user_last,
             space != nullptr ? space + 1 : "");
   info->security = read_number(line[7]);
-  int32_t minutes = read_number(line[8]);
-  if (minutes < 0) minutes = 0;
-  if (minutes > MAX_DOOR32_MINUTES) minutes = MAX_DOOR32_MINUTES;
-  set_time_left(minutes);
+  set_time_left(read_number(line[DOOR32_MINUTES_LINE - 1]));
   door_ctl(read_number(line[9]) >= 1 ? 255 : 0, CTL_ANSI);
 }
 
@@ -157,8 +197,17 @@ int read_dorinfo(const char* path, UserInfo* info) {
   if (f == nullptr) return 1;
   static char line[DORINFO_LINES][LINE_LEN];
   int door32 = is_door32_name(name);
-  read_lines(f, line, door32 ? DOOR32_LINES : DORINFO_LINES);
+  int found = read_lines(f, line, door32 ? DOOR32_LINES : DORINFO_LINES);
+  int err = errno;
   std::fclose(f);
+  if (found < 0) {
+    // A read error is no end of the file: what follows is not known.
+    errno = err;
+    share_set_failure(nullptr);
+    return 1;
+  }
+  int minutes_line = door32 ? DOOR32_MINUTES_LINE : DORINFO_MINUTES_LINE;
+  if (check_minutes_line(line[minutes_line - 1], minutes_line, found)) return 1;
 
   if (door32)
     read_door32_lines(line, info);

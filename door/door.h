@@ -72,6 +72,10 @@ void restore_local_output();
 /* fossil.cpp: the caller's link */
 
 uint16_t fossil_call(uint16_t ax);
+// Opens the caller's line; a line that cannot be opened ends the door
+// through log_error.  The time spent waiting for the caller to connect
+// (--listen, bounded by the caller's time) is not the caller's: time_end
+// moves on by it.
 void fossil_init(const char* log_path);
 void fossil_deinit();
 void check_carrier();

@@ -54,7 +54,15 @@ uint16_t fossil_call(uint16_t ax) {
 }
 
 void fossil_init(const char* log_path) {
-  if (fossil_call(0x0400) != FOSSIL_PRESENT) {
+  // The caller's minutes start when the caller is on the line: a door that
+  // waits for its caller (--listen) spends none of them, and waits no
+  // longer than they last.
+  int64_t wait_from = clock_door_now();
+  link_set_listen_limit_ms(time_end > wait_from ? (time_end - wait_from) * 1000
+                                                : 0);
+  uint16_t answer = fossil_call(0x0400);
+  time_end += static_cast<int32_t>(clock_door_now() - wait_from);
+  if (answer != FOSSIL_PRESENT) {
     // BBSes throw the door's standard error away: the log line carries
     // what was tried and the system's reason as well.
     const char* reason = open_reason[0] ? open_reason : "no reason given";

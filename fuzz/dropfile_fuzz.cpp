@@ -1,7 +1,7 @@
 // Fuzz target: the drop-file reader, in DORINFO format or, when the first
 // input byte is odd, as a DOOR32.SYS file.  Every name it fills must be a
 // terminated text without control bytes, since names reach other callers'
-// screens and the bulletins.
+// screens and the bulletins, and the caller's minutes must lie within a day.
 #include <cstring>
 
 #include "bbs/bbs.h"
@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_GUARDED(rc = read_dorinfo(name, &info));
   if (fuzz::last_exit_code != -1 && fuzz::last_exit_code != 5) abort();
   if (fuzz::last_exit_code == -1 && rc == 0) {
+    // The caller's minutes are held to 0 to a day, whatever the file says.
+    int64_t now = clock_door_now();
+    if (time_end < now || time_end > now + 1440 * 60) abort();
     check_text(info.user_name, sizeof info.user_name);
     check_text(info.user_first, sizeof info.user_first);
     check_text(info.user_last, sizeof info.user_last);

@@ -210,6 +210,7 @@ void link_reset() {
   carrier_flag = 1;
   stdio_line = 0;
   wake_pipe_drain(&wake);
+  link_set_listen_limit_ms(-1);
 }
 
 int link_open(int com_port, char* reason, size_t reason_len) {
@@ -237,7 +238,7 @@ int link_open(int com_port, char* reason, size_t reason_len) {
   lk.utf8 = command_line.charset == CHARSET_UTF8;
   telnet_reset(&lk.tel);
   keydec_reset_caller(&lk.keys, lk.utf8);
-  if (lk.telnet) tx_raw(telnet_offer, sizeof telnet_offer);
+  if (lk.telnet && !lk.fds.offered) tx_raw(telnet_offer, sizeof telnet_offer);
   size_t early = lk.early_len;
   lk.early_len = 0;
   for (size_t i = 0; i < early; ++i) link_put(lk.early[i]);

@@ -1,7 +1,8 @@
 // Opening and releasing the descriptor backends of the caller's line:
 // standard input/output, an inherited socket, a connection to a waiting
-// BBS, one accepted connection, and a serial device.  What flows over the
-// descriptors afterwards is link.cpp's business.
+// BBS, one accepted connection (a port scan passed over), and a serial
+// device.  What flows over the descriptors afterwards is link.cpp's
+// business.
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -15,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,7 @@ namespace {
 
 struct termios serial_saved;
 int bound_port = 0;
+int64_t listen_limit_ms = -1;
 
 void say(char* reason, size_t len, const char* what, const char* detail) {
   if (len > 0) std::snprintf(reason, len, "%s: %s", what, detail);
@@ -149,6 +152,66 @@ int open_connect(LinkFds* fds, char* reason, size_t len) {
   return 0;
 }
 
+enum Screened { SCREEN_CALLER, SCREEN_GONE, SCREEN_HUNG_UP };
+
+// Tells a caller from a connection that only looks at the port: the
+// telnet offer goes out at once (offer set), then the first byte from the
+// connection, or the settle time passing with it still open, makes it the
+// caller; a close or a reset before either is no caller.  The byte stays
+// queued for the line.
+Screened screen_connection(int fd, int offer) {
+  if (offer) send(fd, telnet_offer, sizeof telnet_offer, MSG_NOSIGNAL);
+  int64_t until = clock_monotonic_ms() + LISTEN_SETTLE_MS;
+  for (;;) {
+    int64_t left = until - clock_monotonic_ms();
+    if (left <= 0) return SCREEN_CALLER;
+    struct pollfd p = {fd, POLLIN | POLLRDHUP, 0};
+    int r = poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) {
+      if (!link_carrier()) return SCREEN_HUNG_UP;
+      continue;
+    }
+    if (r <= 0) return SCREEN_CALLER;
+    uint8_t b;
+    ssize_t n = recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return SCREEN_CALLER;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    return SCREEN_GONE;
+  }
+}
+
+// Waits for the next connection on lfd until give_up (monotonic, negative
+// for no bound).  The connection, or -1 with errno (ETIMEDOUT when the
+// bound passed).
+int next_connection(int lfd, int64_t give_up) {
+  for (;;) {
+    int timeout = -1;
+    if (give_up >= 0) {
+      int64_t left = give_up - clock_monotonic_ms();
+      timeout = left <= 0          ? 0
+                : left > INT32_MAX ? INT32_MAX
+                                   : static_cast<int>(left);
+    }
+    struct pollfd p = {lfd, POLLIN, 0};
+    int r = poll(&p, 1, timeout);
+    if (r < 0) {
+      if (errno == EINTR && link_carrier()) continue;
+      return -1;
+    }
+    if (r == 0) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    int fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return fd;
+    // Gone again before it was taken, or a signal that is no hang-up.
+    if (errno == EAGAIN || errno == ECONNABORTED ||
+        (errno == EINTR && link_carrier()))
+      continue;
+    return -1;
+  }
+}
+
 int open_listen(LinkFds* fds, char* reason, size_t len) {
   const char* host = command_line.host[0] ? command_line.host : "127.0.0.1";
   struct addrinfo* list = nullptr;
@@ -156,14 +219,15 @@ int open_listen(LinkFds* fds, char* reason, size_t len) {
   int lfd = -1;
   int err = 0;
   for (struct addrinfo* a = list; a != nullptr && lfd < 0; a = a->ai_next) {
-    lfd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    lfd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                 a->ai_protocol);
     if (lfd < 0) {
       err = errno;
       continue;
     }
     int one = 1;
     setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(lfd, a->ai_addr, a->ai_addrlen) < 0 || listen(lfd, 1) < 0) {
+    if (bind(lfd, a->ai_addr, a->ai_addrlen) < 0 || listen(lfd, 4) < 0) {
       err = errno;
       close(lfd);
       lfd = -1;
@@ -183,19 +247,37 @@ int open_listen(LinkFds* fds, char* reason, size_t len) {
   }
   std::fprintf(stderr, "holddraw: waiting for a caller on %s port %d\n", host,
                bound_port);
+  int offer = command_line_telnet(LINK_LISTEN);
+  int64_t give_up =
+      listen_limit_ms >= 0 ? clock_monotonic_ms() + listen_limit_ms : -1;
   int fd;
-  do {
-    fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-  } while (fd < 0 && errno == EINTR && link_carrier());
+  for (;;) {
+    fd = next_connection(lfd, give_up);
+    if (fd < 0) break;
+    Screened seen = screen_connection(fd, offer);
+    if (seen == SCREEN_CALLER) break;
+    close(fd);
+    fd = -1;
+    if (seen == SCREEN_HUNG_UP) {
+      errno = EINTR;
+      break;
+    }
+    std::fprintf(stderr,
+                 "holddraw: a connection closed before it sent anything (a "
+                 "port scan?); still waiting for a caller\n");
+  }
   err = errno;
   close(lfd);
   if (fd < 0) {
-    say(reason, len, what, std::strerror(err));
+    say(reason, len, what,
+        err == ETIMEDOUT ? "no caller came within the caller's time"
+                         : std::strerror(err));
     return 1;
   }
   keep_alive(fd);
   fds->in_fd = fds->out_fd = fd;
   fds->owns = 1;
+  fds->offered = static_cast<uint8_t>(offer);
   return 0;
 }
 
@@ -319,6 +401,10 @@ int link_serial_dcd(int fd) {
 
 int link_bound_port() {
   return bound_port;
+}
+
+void link_set_listen_limit_ms(int64_t ms) {
+  listen_limit_ms = ms;
 }
 
 int link_handle_is_socket(int fd) {

@@ -175,12 +175,21 @@ struct LinkFds {
   uint8_t owns;     // the descriptors are closed at release
   uint8_t serial;   // a serial device: settings restored at release
   uint8_t raw_tty;  // standard input put in raw mode
+  uint8_t offered;  // the telnet offer has gone out already (--listen)
 };
 
 // Opens the line of kind (LINK_STDIO, LINK_SOCKET, LINK_CONNECT,
 // LINK_LISTEN, LINK_SERIAL) as command_line describes it.  Returns 0, or 1
-// with the operating system's reason.
+// with the operating system's reason.  --listen takes the first connection
+// that sends a byte (a telnet client's answer to the offer, which goes out
+// at once, or a key) or stays open and silent for LISTEN_SETTLE_MS (a raw
+// client waiting for its screen); one that closes before that is no caller
+// (a port scan) and the door listens on, for at most the listen limit.
 int link_open_fds(LinkKind kind, LinkFds* fds, char* reason, size_t len);
+enum { LISTEN_SETTLE_MS = 2000 };
+// How long the next --listen waits for its caller, in milliseconds;
+// negative (the start) for no bound.  The door gives the caller's time.
+void link_set_listen_limit_ms(int64_t ms);
 void link_release_fds(LinkFds* fds);
 // DCD of a serial line: 1 up, 0 down, -1 unknown (not a modem line).
 int link_serial_dcd(int fd);
@@ -194,18 +203,17 @@ int link_handle_is_socket(int fd);
 struct TelnetDecoder {
   uint8_t state;    // where the decoder stands in a command
   uint8_t command;  // WILL/WONT/DO/DONT awaiting its option byte
-  uint16_t sb_len;  // bytes swallowed in the current subnegotiation
 };
 
 // What the door offers when the line opens: WILL ECHO, WILL SUPPRESS-GO-
 // AHEAD, WILL BINARY, DO BINARY.
 extern const uint8_t telnet_offer[12];
 void telnet_reset(TelnetDecoder* d);
-// Decodes n received bytes: telnet commands and subnegotiations are
-// removed, IAC IAC gives 0xFF, CR LF and CR NUL give one CR.  Writes at
-// most n data bytes to out and at most 3 * n reply bytes (refusals of
-// options the door does not speak) to reply.  Returns the data count;
-// *reply_len receives the reply count.
+// Decodes n received bytes: telnet commands and subnegotiations (up to
+// their IAC SE, however long) are removed, IAC IAC gives 0xFF, CR LF and CR NUL
+// give one CR.  Writes at most n data bytes to out and at most 3 * n reply
+// bytes (refusals of options the door does not speak) to reply.  Returns the
+// data count; *reply_len receives the reply count.
 size_t telnet_decode(TelnetDecoder* d, const uint8_t* in, size_t n,
                      uint8_t* out, uint8_t* reply, size_t* reply_len);
 // Encodes one byte for the line (0xFF doubled).  Returns 1 or 2.

@@ -27,10 +27,6 @@ enum : uint8_t {
   ST_SB_IAC,  // IAC inside a subnegotiation
 };
 
-// A subnegotiation that runs this long without its end is taken as noise,
-// so a broken client cannot silence the caller's keys for good.
-constexpr uint16_t SB_LIMIT = 1024;
-
 }  // namespace
 
 const uint8_t telnet_offer[12] = {IAC, WILL, OPT_ECHO,   IAC, WILL, OPT_SGA,
@@ -39,7 +35,6 @@ const uint8_t telnet_offer[12] = {IAC, WILL, OPT_ECHO,   IAC, WILL, OPT_SGA,
 void telnet_reset(TelnetDecoder* d) {
   d->state = ST_DATA;
   d->command = 0;
-  d->sb_len = 0;
 }
 
 size_t telnet_decode(TelnetDecoder* d, const uint8_t* in, size_t n,
@@ -68,7 +63,6 @@ size_t telnet_decode(TelnetDecoder* d, const uint8_t* in, size_t n,
           d->command = b;
           d->state = ST_OPTION;
         } else if (b == SB) {
-          d->sb_len = 0;
           d->state = ST_SB;
         } else {
           d->state = ST_DATA;  // NOP, GA, AYT, ...: dropped
@@ -91,11 +85,9 @@ size_t telnet_decode(TelnetDecoder* d, const uint8_t* in, size_t n,
         break;
       }
       case ST_SB:
-        if (b == IAC) {
-          d->state = ST_SB_IAC;
-        } else if (++d->sb_len >= SB_LIMIT) {
-          d->state = ST_DATA;
-        }
+        // Everything up to IAC SE belongs to the subnegotiation, however
+        // long it runs: none of it is the caller's typing.
+        if (b == IAC) d->state = ST_SB_IAC;
         break;
       case ST_SB_IAC:
         d->state = b == SE ? ST_DATA : ST_SB;

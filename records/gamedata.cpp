@@ -131,9 +131,10 @@ int load_game_data() {
     return 1;
   }
   file_stamp_of(f, &known_stamp);
-  // Read whole, then lay over the record: bytes a short file lacks keep
-  // their values in memory.
-  uint8_t bytes[GAME_DATA_SIZE];
+  // Read whole, and one byte more: a file of any other size than the
+  // record's is no record (a cut copy, another program's file), and taking
+  // it would have the next save write over what it holds.
+  uint8_t bytes[GAME_DATA_SIZE + 1];
   size_t got = std::fread(bytes, 1, sizeof bytes, f);
   int read_failed = std::ferror(f);
   int err = errno;
@@ -143,10 +144,20 @@ int load_game_data() {
     share_set_failure(nullptr);
     data_file_fatal(path, share_failure_reason());
   }
+  if (got > GAME_DATA_SIZE)
+    log_error(LOG_FATAL, settings.log_path,
+              "Mangled/Incompatible HOLDDRAW.DAT file (%s: longer than the "
+              "record's %d bytes)",
+              path, GAME_DATA_SIZE);
+  if (got > 0 && got < GAME_DATA_SIZE)
+    log_error(LOG_FATAL, settings.log_path,
+              "Mangled/Incompatible HOLDDRAW.DAT file (%s: %d bytes, not the "
+              "record's %d)",
+              path, static_cast<int>(got), GAME_DATA_SIZE);
   if (got == 0 || bytes[0] != GAME_DATA_VERSION)
     log_error(LOG_FATAL, settings.log_path,
               "Mangled/Incompatible HOLDDRAW.DAT file");
-  std::memcpy(&game_data, bytes, got);
+  std::memcpy(&game_data, bytes, GAME_DATA_SIZE);
   return 0;
 }
 

@@ -110,7 +110,8 @@ extern const char GAME_DATA_FILE[];
 
 // Fills game_data from HOLDDRAW.DAT, or starts a new record (nothing
 // written) when there is no file.  A file whose version byte is not 1, or
-// an empty one, ends the program through log_error; so does a file that
+// whose size is not the record's (an empty one too), ends the program
+// through log_error and is left as it is; so does a file that
 // is there but cannot be read, and a door directory that does not exist.
 // 1 when it started a new record, else 0.
 int load_game_data();

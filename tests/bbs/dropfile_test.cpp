@@ -63,7 +63,19 @@ const DorinfoCase dorinfo_cases[] = {
      12, "JOHN DOE"},
     {"port and graphics 250 are values, not the query",
      dorinfo("COM250", "250", "20"), 250, 250, 20, "JOHN DOE"},
-    {"short file", "Night Owl BBS\r\nSam\r\nSysop\r\n", 0, 0, 0, " "},
+    {"CR-only line ends", dorinfo("COM1", "1", "60", "JOHN", "DOE", "\r"), 1, 1,
+     60, "JOHN DOE"},
+    {"last line without its end",
+     dorinfo("COM1", "1", "33")
+         .substr(0, dorinfo("COM1", "1", "33").size() - 2),
+     1, 1, 33, "JOHN DOE"},
+    // The minutes are held to a day either way, as DOOR32.SYS's are; the
+    // 16-bit field once made 40000 a negative number.
+    {"minutes above a day", dorinfo("COM1", "1", "40000"), 1, 1, 1440,
+     "JOHN DOE"},
+    {"minutes far above a day", dorinfo("COM1", "1", "99999999999"), 1, 1, 1440,
+     "JOHN DOE"},
+    {"negative minutes", dorinfo("COM1", "1", "-5"), 1, 1, 0, "JOHN DOE"},
 };
 
 TEST_F(DropFile, DorinfoCases) {
@@ -79,6 +91,47 @@ TEST_F(DropFile, DorinfoCases) {
     EXPECT_STREQ(user_info.user_name, c.user_name);
     EXPECT_STREQ(user_info.bbs_name, "Night Owl BBS");
     EXPECT_STREQ(user_info.sysop_name, "Sam Sysop");
+  }
+}
+
+// Without a number of minutes the door cannot know the caller's time: the
+// file is refused, with the line named, instead of read as 0 minutes.
+TEST_F(DropFile, NoMinutesIsRefusedNamingTheLine) {
+  const std::string whole = dorinfo("COM1", "1", "45");
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"empty", "DORINFO1.DEF", "", "line 12 (minutes) missing"},
+      {"cut before line 12", "DORINFO1.DEF",
+       "Night Owl BBS\r\nSam\r\nSysop\r\n", "line 12 (minutes) missing"},
+      {"cut after line 11", "DORINFO1.DEF", whole.substr(0, whole.rfind("45")),
+       "line 12 (minutes) missing"},
+      {"empty line 12", "DORINFO1.DEF", dorinfo("COM1", "1", ""),
+       "line 12 (minutes) not a number"},
+      {"words on line 12", "DORINFO1.DEF", dorinfo("COM1", "1", "sixty"),
+       "line 12 (minutes) not a number"},
+      {"a sign alone", "DORINFO1.DEF", dorinfo("COM1", "1", " -"),
+       "line 12 (minutes) not a number"},
+      {"DOOR32.SYS cut before line 9", "DOOR32.SYS",
+       "2\r\n7\r\n38400\r\nMystic\r\n5\r\nJane Public\r\njq\r\n30\r\n",
+       "line 9 (minutes) missing"},
+      {"DOOR32.SYS without a number on line 9", "DOOR32.SYS",
+       "2\r\n7\r\n38400\r\nMystic\r\n5\r\nJane Public\r\njq\r\n30\r\n"
+       "none\r\n1\r\n3\r\n",
+       "line 9 (minutes) not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    door_reset();
+    user_info_reset();
+    write_file(c.name, c.text);
+    EXPECT_EQ(read_dorinfo(c.name, &user_info), 1);
+    EXPECT_STREQ(share_failure_reason(), c.reason);
+    EXPECT_EQ(time_end, 0);
+    std::remove(c.name);
   }
 }
 
@@ -106,11 +159,17 @@ TEST_F(DropFile, LongNamesAreCutToTheirFields) {
   EXPECT_STREQ(user_info.user_city, "Springfield");
 }
 
-TEST_F(DropFile, GarbageReadsAsEmptyAndZero) {
-  std::string garbage(3000, '\0');
-  for (size_t i = 0; i < garbage.size(); ++i)
-    garbage[i] = static_cast<char>((i * 131) & 0xff);
-  write_file("DORINFO1.DEF", garbage);
+TEST_F(DropFile, GarbageNamesCarryNoControlBytes) {
+  // Eleven lines of every byte but the line ends, then the minutes.
+  std::string garbage;
+  for (int line = 0; line < 11; ++line) {
+    for (int i = 0; i < 300; ++i) {
+      char c = static_cast<char>((i * 131 + line) & 0xff);
+      garbage += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    garbage += "\n";
+  }
+  write_file("DORINFO1.DEF", garbage + "9\n");
   ASSERT_EQ(read_dorinfo("DORINFO1.DEF", &user_info), 0);
   for (const char* name : {user_info.bbs_name, user_info.user_name,
                            user_info.sysop_name, user_info.user_city})

@@ -88,12 +88,20 @@ TEST(Telnet, DecoderTable) {
   }
 }
 
-TEST(Telnet, EndlessSubnegotiationGivesKeysBack) {
-  std::string in = IAC + "\xfa\x18" + std::string(1100, 'q') + "OK";
-  Decoded r = decode_split(in, {});
-  ASSERT_GE(r.data.size(), 2u);
-  EXPECT_EQ(r.data.substr(r.data.size() - 2), "OK");
-  EXPECT_LT(r.data.size(), 200u);
+// A subnegotiation longer than any buffer is still only a subnegotiation:
+// none of its bytes become keys, and the keys after its end count.
+TEST(Telnet, LongSubnegotiationIsDiscardedUpToItsEnd) {
+  std::string in = "a" + IAC + "\xfa\x18" + std::string(1098, 'q') + "QY" +
+                   IAC + "\xf0" + "ok";
+  for (std::vector<size_t> cuts :
+       {std::vector<size_t>{}, {500, 1024, 1030, 1104}, {1105, 1106}}) {
+    Decoded r = decode_split(in, cuts);
+    EXPECT_EQ(r.data, "aok");
+    EXPECT_EQ(r.reply, "");
+  }
+  // Without its end it swallows all that follows.
+  Decoded open = decode_split(IAC + "\xfa\x18" + std::string(5000, 'Q'), {});
+  EXPECT_EQ(open.data, "");
 }
 
 TEST(Telnet, EncoderDoublesOnlyIac) {

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -408,6 +409,24 @@ TEST_F(Tcp, ListenOnAPortInUseFails) {
   char reason[200];
   EXPECT_EQ(link_open(1, reason, sizeof reason), 1);
   EXPECT_NE(std::string(reason).find("in use"), std::string::npos) << reason;
+}
+
+// No caller within the limit the door gives (the caller's time): the line
+// cannot be opened, and says why.
+TEST_F(Link, ListenGivesUpAtItsLimit) {
+  command_line.link = LINK_LISTEN;
+  std::strcpy(command_line.host, "127.0.0.1");
+  command_line.port = 0;
+  link_set_listen_limit_ms(300);
+  char reason[200];
+  auto from = std::chrono::steady_clock::now();
+  EXPECT_EQ(link_open(1, reason, sizeof reason), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - from,
+            std::chrono::milliseconds(300));
+  EXPECT_NE(std::string(reason).find("listen 127.0.0.1:0: no caller came "
+                                     "within the caller's time"),
+            std::string::npos)
+      << reason;
 }
 
 TEST_F(Link, BadDescriptorFails) {

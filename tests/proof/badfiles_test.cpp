@@ -1,5 +1,6 @@
 // Bad files: an empty, truncated, oversized or binary configuration, drop
-// file, exit record or data file; a read-only door directory; a full disk.
+// file, exit record or data file; a read error part-way through a file; a
+// read-only door directory; a full disk.
 // Each either ends start-up with the door's own message in HOLDDRAW.LOG
 // and exit code 5, or the door carries on as it defines: and nothing
 // already stored is lost.
@@ -24,7 +25,20 @@ std::string random_bytes(unsigned seed, size_t n) {
   return s;
 }
 
-const char LOCAL_NEEDS_TERMINAL[] = "Local use needs the sysop's terminal";
+const char NO_MINUTES[] =
+    "Can't Open DORINFO file DORINFO1.DEF. (line 12 (minutes) missing)";
+const char WRONG_SIZE[] =
+    "Mangled/Incompatible HOLDDRAW.DAT file (./HOLDDRAW.DAT: ";
+
+// A whole DORINFO1.DEF with the given line end and minutes.
+std::string dorinfo(const std::string& eol, const std::string& minutes) {
+  const char* lines[] = {"Test BBS",         "Test", "Sysop", "COM1",
+                         "38400 BAUD,N,8,1", "0",    "Test",  "Caller",
+                         "Nowhere",          "1",    "100"};
+  std::string text;
+  for (const char* l : lines) text += l + eol;
+  return text + minutes + eol;
+}
 
 const std::string GOOD_CONFIG =
     "DORINFO_FILE DORINFO1.DEF\nEXITINFO_FILE EXITINFO.BBS\nBBS_VERSION 1\n"
@@ -50,21 +64,27 @@ GameData stored_record() {
   d.royal_year = 126;
   return d;
 }
+// The node's files as the BBS wrote them, the next event far off.
+void write_node_files(const DoorRun& run) {
+  e2e::DoorFiles files;
+  files.event_in = 1400;
+  run.write_files(files);
+}
+
 std::string record_bytes(const GameData& d) {
   return std::string(reinterpret_cast<const char*>(&d), sizeof d);
 }
 
 TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
   const std::string stored = record_bytes(stored_record());
-  const std::string dorinfo_lines =
-      "Test BBS\r\nTest\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nTest\r\n"
-      "Caller\r\nNowhere\r\n1\r\n100\r\n60\r\n";
+  const std::string dorinfo_lines = dorinfo("\r\n", "60");
   struct Case {
     const char* what;
     const char* file;
     std::string bytes;
     const char* log;  // the message logged, or null: the door carries on
-    bool ask_ansi = false;
+    int left = -1;    // the caller quits at once: the minutes written back
+    const char* leaving = nullptr;  // and the door's word on leaving
   } cases[] = {
       {"empty configuration", "HOLDDRAW.CFG", "",
        "Configuration Error, DORINFO_FILE not set"},
@@ -93,16 +113,32 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
        std::string(300, '\n') + "; " + std::string(1 << 16, 'c') + "\n" +
            GOOD_CONFIG,
        nullptr},
-      // A drop file without its port line says local use, which needs the
-      // sysop's terminal.
-      {"empty drop file", "DORINFO1.DEF", "", LOCAL_NEEDS_TERMINAL},
+      // A drop file without the caller's minutes is refused before the
+      // exit record is touched: taken as 0 minutes it once wrote the
+      // caller's time away in the BBS's record.
+      {"empty drop file", "DORINFO1.DEF", "", NO_MINUTES},
       {"binary drop file", "DORINFO1.DEF", random_bytes(2, 4096),
-       LOCAL_NEEDS_TERMINAL},
+       "Can't Open DORINFO file DORINFO1.DEF. (line 12 (minutes) "},
       {"drop file with endless lines", "DORINFO1.DEF",
        std::string(100000, 'n') + "\r\n" + std::string(100000, 'm'),
-       LOCAL_NEEDS_TERMINAL},
+       NO_MINUTES},
       {"drop file cut short", "DORINFO1.DEF", dorinfo_lines.substr(0, 50),
-       nullptr, true},
+       NO_MINUTES},
+      {"drop file cut before line 12", "DORINFO1.DEF",
+       dorinfo_lines.substr(0, dorinfo_lines.rfind("60")), NO_MINUTES},
+      {"drop file with words for minutes", "DORINFO1.DEF",
+       dorinfo("\r\n", "lots"),
+       "Can't Open DORINFO file DORINFO1.DEF. (line 12 (minutes) not a "
+       "number)"},
+      // CR-only line ends are line ends; minutes beyond a day or below
+      // zero are held to 0 to 1440.
+      {"drop file with CR-only lines", "DORINFO1.DEF", dorinfo("\r", "60"),
+       nullptr, 60},
+      // A day's minutes, of which the event 1400 minutes away cuts 40.
+      {"drop file with 40000 minutes", "DORINFO1.DEF", dorinfo("\r\n", "40000"),
+       nullptr, 1400, "40 minutes lost due to BBS event."},
+      {"drop file with -5 minutes", "DORINFO1.DEF", dorinfo("\r\n", "-5"),
+       nullptr, 0},
       {"drop file with endless names", "DORINFO1.DEF",
        "B\r\nS\r\nO\r\nCOM1\r\n0\r\n0\r\n" + std::string(100000, 'f') + "\r\n" +
            std::string(100000, 'l') + "\r\nC\r\n1\r\n1\r\n60\r\n",
@@ -117,17 +153,23 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
        "Mangled/Incompatible HOLDDRAW.DAT file"},
       {"binary data file", "HOLDDRAW.DAT", "\x37" + random_bytes(5, 2487),
        "Mangled/Incompatible HOLDDRAW.DAT file"},
-      {"data file cut short", "HOLDDRAW.DAT", stored.substr(0, 700), nullptr},
+      // A record of any other size is no record: refused, and kept as it
+      // is for the sysop (once a 14-byte file was overwritten by the next
+      // save, a 3058-byte one cut to size).
+      {"data file cut short", "HOLDDRAW.DAT", stored.substr(0, 700),
+       WRONG_SIZE},
+      {"14-byte data file", "HOLDDRAW.DAT", stored.substr(0, 14), WRONG_SIZE},
+      {"3058-byte data file", "HOLDDRAW.DAT", stored + random_bytes(6, 570),
+       WRONG_SIZE},
       {"oversized data file", "HOLDDRAW.DAT", stored + random_bytes(6, 5000),
-       nullptr},
+       WRONG_SIZE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DoorRun run(BASE);
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
+    write_node_files(run);
     run.write_file(c.file, c.bytes);
+    const std::string exit_before = run.read_file("EXITINFO.BBS");
     ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
     if (c.log != nullptr) {
       EXPECT_EQ(run.wait_exit(), 5) << run.screen().dump();
@@ -137,22 +179,34 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
           << "the sysop is not told";
       EXPECT_EQ(run.output().find(c.log), std::string::npos)
           << "the caller is told";
-      // Refused files are left as they were.
+      // Refused files are left as they were; a refused configuration or
+      // drop file comes before the exit record is read, which stays as
+      // the BBS wrote it.
       EXPECT_EQ(run.read_file(c.file), c.bytes);
+      if (std::string(c.file) != "HOLDDRAW.DAT") {
+        EXPECT_EQ(run.read_file("EXITINFO.BBS"), exit_before);
+      }
       continue;
     }
-    if (c.ask_ansi) {
-      // No graphics line and no minutes: the door asks about ANSI, then
-      // carries on with a caller whose time is up (the clock here stands
-      // still, so it never runs out); the caller leaves.
-      ASSERT_TRUE(run.wait_output("[Y/n]", 0)) << run.stderr_text();
-      ASSERT_TRUE(run.send_wait("y", "Less Than 5 Minutes Remaining."));
-      ASSERT_TRUE(run.send_wait("x", proof::MENU_PROMPT));
+    if (c.left >= 0) {
+      // The caller leaves at once: the minutes the door took from the drop
+      // file go back into the exit record (the clock here stands still).
+      if (c.left < 5) {
+        ASSERT_TRUE(run.wait_output("Less Than 5 Minutes Remaining.", 0))
+            << run.stderr_text();
+        run.send("x");
+      }
+      ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0)) << run.stderr_text();
       run.send("QY");
-      EXPECT_EQ(run.wait_exit(), 1);
+      if (c.leaving != nullptr) {
+        ASSERT_TRUE(run.wait_output(c.leaving, 0)) << run.screen().dump();
+        run.send("x");
+      }
+      EXPECT_EQ(run.wait_exit(), 1) << run.screen().dump();
       std::string rec = run.read_file("EXITINFO.BBS");
       EXPECT_EQ(rec.size(), static_cast<size_t>(e2e::EXIT_V1_SIZE));
-      EXPECT_EQ(proof::exit_minutes_left(rec), 0);
+      EXPECT_EQ(proof::exit_minutes_left(rec), c.left);
+      EXPECT_FALSE(run.exists("HOLDDRAW.LOG")) << run.read_file("HOLDDRAW.LOG");
       continue;
     }
     // The door carries on: the caller plays, the exit record is whole.
@@ -171,18 +225,64 @@ TEST(BadFiles, EachRefusedWithItsMessageOrTakenAsDefined) {
     }
     GameData d;
     ASSERT_TRUE(proof::read_record(run.path("HOLDDRAW.DAT"), &d));
-    if (std::string(c.file) == "HOLDDRAW.DAT") {
-      // What the short or long file held is kept and built on.
-      EXPECT_EQ(
-          proof::field(d.top_name[0], SCORE_NAME_SIZE) == "Earlier Winner" ||
-              proof::field(d.top_name[1], SCORE_NAME_SIZE) == "Earlier Winner",
-          true);
-      EXPECT_NE(proof::num(d.total_profit), 0);
-      if (c.bytes.size() >= sizeof(GameData)) {
-        EXPECT_EQ(proof::field(d.royal_name, SCORE_NAME_SIZE), "Royal Holder");
-      }
-    }
     EXPECT_FALSE(run.exists("HOLDDRAW.LOG")) << run.read_file("HOLDDRAW.LOG");
+  }
+}
+
+// A read that fails part-way through the configuration or the drop file
+// (a disk error, stood in for by a preloaded library) is that file's fatal
+// error with the system's reason, never taken for the file's end: the keys
+// or lines after it are unknown.  A directory named as the file is refused
+// at its opening.
+TEST(BadFiles, AReadErrorIsTheFilesFatalErrorNotItsEnd) {
+  const std::string drop = dorinfo("\r\n", "60");
+  struct Case {
+    const char* what;
+    const char* file;
+    long fail_after;  // bytes read before the error; -1: a directory
+    const char* log;
+  } cases[] = {
+      // All the required keys come before the error: taken as the end,
+      // the door used to carry on without the rest.
+      {"configuration", "HOLDDRAW.CFG",
+       static_cast<long>(GOOD_CONFIG.find("BANK_TYPE") + 4),
+       "Unable to Open/Read Configuration File HOLDDRAW.CFG (Input/output "
+       "error)"},
+      {"configuration at its first byte", "HOLDDRAW.CFG", 0,
+       "Unable to Open/Read Configuration File HOLDDRAW.CFG (Input/output "
+       "error)"},
+      {"drop file", "DORINFO1.DEF", static_cast<long>(drop.find("Caller")),
+       "Can't Open DORINFO file DORINFO1.DEF. (Input/output error)"},
+      {"configuration that is a directory", "HOLDDRAW.CFG", -1,
+       "Unable to Open/Read Configuration File HOLDDRAW.CFG (a directory, not "
+       "a regular file)"},
+      {"drop file that is a directory", "DORINFO1.DEF", -1,
+       "Can't Open DORINFO file DORINFO1.DEF. (a directory, not a regular "
+       "file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorRun run(BASE);
+    write_node_files(run);
+    if (std::string(c.file) == "DORINFO1.DEF") run.write_file(c.file, drop);
+    const std::string exit_before = run.read_file("EXITINFO.BBS");
+    if (c.fail_after < 0) {
+      std::remove(run.path(c.file).c_str());
+      ASSERT_EQ(mkdir(run.path(c.file).c_str(), 0755), 0);
+    } else {
+      run.preload(HOLDDRAW_READ_FAILS);
+      setenv("HOLDDRAW_READ_FAIL_FILE", c.file, 1);
+      setenv("HOLDDRAW_READ_FAIL_AFTER", std::to_string(c.fail_after).c_str(),
+             1);
+    }
+    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
+    EXPECT_EQ(run.wait_exit(), 5) << run.screen().dump();
+    unsetenv("HOLDDRAW_READ_FAIL_FILE");
+    unsetenv("HOLDDRAW_READ_FAIL_AFTER");
+    std::string log = run.read_file("HOLDDRAW.LOG");
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(run.read_file("EXITINFO.BBS"), exit_before);
+    rmdir(run.path(c.file).c_str());
   }
 }
 

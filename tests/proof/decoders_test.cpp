@@ -64,11 +64,12 @@ TEST(Decoders, TelnetCommandsSplitAnywhereGiveTheSameData) {
        "ab"},
       {bytes("\xff\xff\xff\xff"), bytes("\xff\xff")},
       {bytes("x\r\n\r\0y"), bytes("x\r\ry")},
-      // An unterminated subnegotiation swallows what follows it, but only
-      // up to its limit: then the caller's keys count again.
+      // A subnegotiation is discarded up to its IAC SE however long it
+      // runs, and swallows what follows while it has none.
       {bytes("q\xff\xfa\x1f") + std::string(300, 'z'), "q"},
-      {bytes("q\xff\xfa\x1f") + std::string(1100, 'z') + "end",
-       "q" + std::string(1100 - 1023, 'z') + "end"},
+      {bytes("q\xff\xfa\x1f") + std::string(1098, 'z') + "QY" +
+           bytes("\xff\xf0") + "end",
+       "qend"},
       {bytes("\0\0\x1b[2J"), bytes("\0\0\x1b[2J")},
   };
   for (const Case& c : cases) {

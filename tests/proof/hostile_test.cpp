@@ -1,10 +1,10 @@
 // Hostile callers: bytes that name no key (NULs, 0xFF, control bytes,
 // high bytes, ANSI sequences without their letters) by the megabyte and
 // as fast as the line takes them, telnet commands and subnegotiations,
-// also unterminated, a digit run where the wager is typed, and random
-// bytes of every kind.  The door must not crash, hang or grow, must send
-// nothing for keys it ignores, and must still answer the next real key.
-// A caller whose name carries escape bytes never puts them on another
+// also unterminated or longer than any buffer, a digit run where the wager is
+// typed, and random bytes of every kind.  The door must not crash, hang or
+// grow, must send nothing for keys it ignores, and must still answer the next
+// real key. A caller whose name carries escape bytes never puts them on another
 // caller's screen or in a bulletin.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -163,12 +163,16 @@ TEST(Hostile, TelnetCommandsAndLongSubnegotiationsOnASocket) {
   for (size_t i = 0; i < before.size(); i += 3)
     ASSERT_EQ(static_cast<uint8_t>(before[i]), 0xff) << "at " << i;
   ASSERT_FALSE(run.answer("x", proof::MENU_PROMPT).empty());
-  // An unterminated subnegotiation last: the door takes keys again after
-  // its limit.
-  run.send(std::string("\xff\xfa\x1f") + std::string(1100, '!'));
+  // A subnegotiation of 1100 bytes ending in what would be the keys that
+  // quit: discarded whole up to its IAC SE, so the door is still at its
+  // menu and answers the next key.
+  const std::string long_sb =
+      std::string("\xff\xfa\x1f") + std::string(1098, '!') + "QY" + "\xff\xf0";
+  run.send(long_sb);
   ASSERT_TRUE(run.send_wait("T", "Press Any Key", 10000))
       << run.screen().dump();
-  std::printf("[ figures  ] telnet bytes fed %zu\n", cmds.size() + 1103);
+  std::printf("[ figures  ] telnet bytes fed %zu\n",
+              cmds.size() + long_sb.size());
   run.send("xQY");
   EXPECT_EQ(run.wait_exit(10000), 1);
 }

@@ -160,18 +160,6 @@ TEST_F(GameDataTest, RefreshReadsAnotherNodesRecordWithoutTheLock) {
   EXPECT_STREQ(game_data.top_name[0], "Other Node");
 }
 
-TEST_F(GameDataTest, ShortFileKeepsTheBytesItLacks) {
-  game_data.version = 1;
-  game_data.reserved[5] = 9;
-  GameData d{};
-  d.version = 1;
-  d.month_profit = 40;
-  write_file(data_path(), std::string(reinterpret_cast<const char*>(&d), 100));
-  load_game_data();
-  EXPECT_EQ(+game_data.month_profit, 40);
-  EXPECT_EQ(game_data.reserved[5], 9);
-}
-
 struct BadFile {
   const char* what;
   std::string bytes;
@@ -182,6 +170,12 @@ TEST_F(GameDataTest, DamagedOrEmptyFileIsFatal) {
       {"version 2", std::string("\x02") + std::string(2487, '\0')},
       {"version 0", std::string(2488, '\0')},
       {"empty", ""},
+      // A record cut short or grown past its size is not a record: nothing
+      // of it is taken, and no save may write over it.
+      {"cut to 14 bytes", std::string("\x01") + std::string(13, 'x')},
+      {"cut by one byte", std::string("\x01") + std::string(2486, '\0')},
+      {"one byte too many", std::string("\x01") + std::string(2488, '\0')},
+      {"3058 bytes", std::string("\x01") + std::string(3057, 'y')},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);

@@ -322,6 +322,32 @@ TEST_F(ToolTest, AFileThatCannotBeUsedEndsWithCodeOneNamingIt) {
        bad,
        {"remove", "Cheat"},
        data_path() + ": Mangled/Incompatible HOLDDRAW.DAT file"},
+      // A record of another size than its own is refused whole, by the
+      // reading commands and by the changing ones, and left as it is.
+      {"14-byte record, show",
+       "",
+       good.substr(0, 14),
+       {"show"},
+       "Mangled/Incompatible HOLDDRAW.DAT file (" + data_path() +
+           ": 14 bytes, not the record's 2488)"},
+      {"14-byte record, bulletins",
+       "",
+       good.substr(0, 14),
+       {"bulletins"},
+       "Mangled/Incompatible HOLDDRAW.DAT file (" + data_path() +
+           ": 14 bytes, not the record's 2488)"},
+      {"3058-byte record, reset-month",
+       "",
+       good + std::string(570, 'z'),
+       {"reset-month"},
+       "Mangled/Incompatible HOLDDRAW.DAT file (" + data_path() +
+           ": longer than the record's 2488 bytes)"},
+      {"3058-byte record, remove",
+       "",
+       good + std::string(570, 'z'),
+       {"remove", "Cheat"},
+       "Mangled/Incompatible HOLDDRAW.DAT file (" + data_path() +
+           ": longer than the record's 2488 bytes)"},
       {"no door directory, show",
        "DOOR_PATH " + dir_ + "/gone\n",
        good,
