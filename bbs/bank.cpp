@@ -37,7 +37,7 @@ FILE* open_bank_file(const char* path, int* error) {
       return nullptr;
     }
     int denied = 0;
-    FILE* f = share_open(path, "r+b", SHARE_DENY_WRITE, &denied);
+    FILE* f = share_open(path, "r+b", SHARE_DENY_WRITE, &denied, FILE_NODES);
     if (f != nullptr) return f;
     // Something that is there but is no bank file (a FIFO, a device, a
     // link another user made) is not waited for.
@@ -47,7 +47,7 @@ FILE* open_bank_file(const char* path, int* error) {
     }
     if (!denied) {
       errno = 0;
-      f = share_open(path, "w+bx", SHARE_DENY_WRITE, &denied);
+      f = share_open(path, "w+bx", SHARE_DENY_WRITE, &denied, FILE_NODES);
       if (f != nullptr) return f;
       // Someone created it in between: open it as an existing file.
       if (!denied && errno != EEXIST) {
@@ -116,8 +116,8 @@ void hand_over_surplus(int32_t minutes) {
                settings.bank_path, ORV_BANK_FILE, share_failure_reason(),
                static_cast<int>(minutes));
   } else if (settings.bank_type == BANK_THE_BANK) {
-    FILE* f =
-        shared_fopen(OPEN_TEXT_APPEND, THE_BANK_FILE, settings.bank_path, 1);
+    FILE* f = shared_fopen(OPEN_TEXT_APPEND, THE_BANK_FILE, settings.bank_path,
+                           1, FILE_NODES);
     if (f == nullptr)
       log_error(LOG_FATAL, settings.log_path,
                 "Unable to Open External Banking File");

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 // Every configured path or file name holds up to 255 characters.
 enum { SETTINGS_PATH_LEN = 256 };
 // One pay-table key per game style; the longest pay-table file read.
@@ -39,7 +41,8 @@ enum { SHARED_PATH_MAX = 2 * SETTINGS_PATH_LEN };
 // program holds the file (a permission it lacks is not waited for).
 // Returns the stream (the caller closes it) or null, with errno and
 // share_failure_reason() from the last attempt.
-FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join);
+FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join,
+                   FileAudience audience = FILE_AS_FOUND);
 
 /* config.cpp: the configuration file and the settings it fills */
 

@@ -25,7 +25,8 @@ static_assert(sizeof open_ways / sizeof open_ways[0] == OPEN_UPDATE + 1);
 
 }  // namespace
 
-FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join) {
+FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join,
+                   FileAudience audience) {
   if (kind > OPEN_UPDATE) return nullptr;
   char path[SHARED_PATH_MAX];
   int len = join ? std::snprintf(path, sizeof path, "%s%s", dir, name)
@@ -41,11 +42,11 @@ FILE* shared_fopen(OpenKind kind, const char* name, const char* dir, int join) {
   int64_t start = clock_monotonic_ms();
   for (;;) {
     int denied = 0;
-    FILE* f = share_open(path, way.mode, way.share, &denied);
+    FILE* f = share_open(path, way.mode, way.share, &denied, audience);
     if (f != nullptr) return f;
     // The bare name, when it is another file than the path.
     if (std::strcmp(path, name) != 0) {
-      f = share_open(name, way.mode, way.share, &denied);
+      f = share_open(name, way.mode, way.share, &denied, audience);
       if (f != nullptr) return f;
     }
     // Only a refusal of the bare name is worth waiting for.

@@ -60,7 +60,7 @@ static FILE* open_log(const char* name) {
   int64_t start = clock_monotonic_ms();
   for (;;) {
     int denied = 0;
-    FILE* log = share_open(name, "at", SHARE_DENY_ALL, &denied);
+    FILE* log = share_open(name, "at", SHARE_DENY_ALL, &denied, FILE_NODES);
     if (log != nullptr || !denied) return log;
     if (clock_monotonic_ms() - start >= LOG_RETRY_WINDOW_MS) return nullptr;
     clock_sleep_ms(LOG_RETRY_PAUSE_MS);
@@ -145,10 +145,12 @@ void log_error(int kind, const char* name, const char* format, ...) {
   FILE* log = open_log(name);
   if (log == nullptr) {
     screen_reset();
-    if (caller_reads_stderr())
+    if (caller_reads_stderr()) {
       sysop_message("%s\n", CALLER_NO_LOG_LINE);
-    else
+    } else {
       sysop_message("ERROR opening the ERROR LOG %s\n", name);
+      sysop_message("(%s)\n", share_failure_reason());
+    }
     if (kind != LOG_NO_DRIVER) fossil_deinit();
     platform_exit(10);
   }

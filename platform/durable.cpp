@@ -100,13 +100,6 @@ void random_part(char out[7]) {
   out[6] = 0;
 }
 
-// Flushes the directory that holds path, so a rename into it is on disk.
-int sync_parent_dir(const char* path) {
-  char dir[PENDING_PATH];
-  if (parent_of(path, dir, sizeof dir)) return 1;
-  return sync_path(dir, 1);
-}
-
 }  // namespace
 
 int durable_flush_pending() {
@@ -131,54 +124,83 @@ int directory_exists(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-int replacement_open(const char* target, const char* mode, Replacement* r) {
+int replacement_open(const char* target, const char* mode, Replacement* r,
+                     FileAudience audience) {
   r->stream = nullptr;
   r->fd = -1;
   r->temp[0] = 0;
-  if (resolve_trusted_path(target, r->target, sizeof r->target) != 0) return 1;
-  // The file replaced lends its permission bits and group to the new one.
+  r->temp_name[0] = 0;
+  r->dir = -1;
+  SharePlace place;
+  if (share_find_place(target, 1, &place) != 0) return 1;
+  std::snprintf(r->target, sizeof r->target, "%s", place.path);
+  std::snprintf(r->target_name, sizeof r->target_name, "%s", place.name);
   struct stat old {};
-  int had_old = stat(r->target, &old) == 0;
-  if (had_old && !S_ISREG(old.st_mode)) {
-    errno = EISDIR;
-    share_set_failure("not a regular file");
-    return 1;
+  int had_old = 0;
+  if (place.exists) {
+    if (fstatat(place.dir, place.name, &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(old.st_mode)) {
+      close(place.dir);
+      errno = EISDIR;
+      share_set_failure("not a regular file");
+      return 1;
+    }
+    had_old = 1;
   }
   for (int tries = 0;; tries++) {
     char part[7];
     random_part(part);
-    int n =
+    int n = std::snprintf(r->temp_name, sizeof r->temp_name, "%s.%s.tmp",
+                          place.name, part);
+    int m =
         std::snprintf(r->temp, sizeof r->temp, "%s.%s.tmp", r->target, part);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof r->temp) {
-      r->temp[0] = 0;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof r->temp_name || m < 0 ||
+        static_cast<size_t>(m) >= sizeof r->temp) {
+      r->temp[0] = r->temp_name[0] = 0;
+      close(place.dir);
       errno = ENAMETOOLONG;
       share_set_failure(nullptr);
       return 1;
     }
-    r->fd =
-        open(r->temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    do
+      r->fd = openat(place.dir, r->temp_name,
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (r->fd < 0 && errno == EINTR);
     if (r->fd >= 0) break;
     if (errno != EEXIST || tries == NAME_TRIES) {
-      r->temp[0] = 0;
+      int err = errno;
+      r->temp[0] = r->temp_name[0] = 0;
+      close(place.dir);
+      errno = err;
       share_set_failure(nullptr);
       return 1;
     }
   }
-  if (had_old) {
-    // Where the door may not set the group it keeps its own; the bits are
-    // set after the group, since a change of group may clear set-id bits.
-    if (fchown(r->fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    }
-    if (fchmod(r->fd, old.st_mode & 07777) != 0) {
-    }
+  // The door's own files take their class's mode and the directory's
+  // group; another's replaced file lends its permission bits and group,
+  // never a set-id or sticky bit.  The group goes first, since a change of
+  // group may clear bits; where it may not be set the file keeps this
+  // user's.
+  gid_t group = static_cast<gid_t>(place.dir_gid);
+  mode_t bits = share_made_mode(audience, place.dir_mode);
+  if (audience == FILE_AS_FOUND && had_old) {
+    group = old.st_gid;
+    bits = old.st_mode & 0777;
   }
+  if (fchown(r->fd, static_cast<uid_t>(-1), group) != 0) {
+  }
+  if (fchmod(r->fd, bits) != 0) {
+  }
+  r->dir = place.dir;
   r->stream = share_stream(r->fd, mode);
   if (r->stream == nullptr) {
     int err = errno;
     close(r->fd);
-    unlink(r->temp);
+    unlinkat(r->dir, r->temp_name, 0);
+    close(r->dir);
+    r->dir = -1;
     r->fd = -1;
-    r->temp[0] = 0;
+    r->temp[0] = r->temp_name[0] = 0;
     errno = err;
     share_set_failure(nullptr);
     return 1;
@@ -197,24 +219,34 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when) {
   }
   r->stream = nullptr;
   r->fd = -1;
-  if (!bad && std::rename(r->temp, r->target) != 0) {
+  // Both names in the directory the walk opened: a directory swapped for
+  // a link since then changes nothing.
+  if (!bad && renameat(r->dir, r->temp_name, r->dir, r->target_name) != 0) {
     bad = 1;
     err = errno;
   }
   if (bad) {
-    unlink(r->temp);
-    r->temp[0] = 0;
+    unlinkat(r->dir, r->temp_name, 0);
+    close(r->dir);
+    r->dir = -1;
+    r->temp[0] = r->temp_name[0] = 0;
     errno = err != 0 ? err : EIO;
     share_set_failure(nullptr);
     return 1;
   }
-  r->temp[0] = 0;
+  r->temp[0] = r->temp_name[0] = 0;
   if (when == FLUSH_NOW) {
-    sync_parent_dir(r->target);
+    int dfd = openat(r->dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
   } else {
     if (when == FLUSH_DERIVED) defer(r->target, 0);
     defer_parent(r->target);
   }
+  close(r->dir);
+  r->dir = -1;
   return 0;
 }
 

@@ -3,7 +3,6 @@
 // by a hang-up.  Also opening a lock file safely.  Which lock a caller
 // needs, and what it guards, is the caller's.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,22 +75,8 @@ void lock_wait_reset() {
 int lock_file_open(const char* path, char* reason, size_t len) {
   // No truncation (the file holds nothing; another node's lock stays
   // whole), never through a link, never blocking on a planted FIFO.
-  int fd;
-  do
-    fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-              0666);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    std::snprintf(reason, len, "%s",
-                  errno == ELOOP ? "it is a symbolic link" : strerror(errno));
-    return -1;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    std::snprintf(reason, len, "it is not a regular file");
-    return -1;
-  }
+  int fd = share_open_fd(path, O_RDWR | O_CREAT, FILE_NODES_ONLY);
+  if (fd < 0) std::snprintf(reason, len, "%s", share_failure_reason());
   return fd;
 }
 

@@ -427,19 +427,38 @@ enum ShareMode : uint8_t {
   SHARE_DENY_ALL,       // text writers: keep everyone out
 };
 
+// Whom a file is for, which sets the mode and group it is made with (never
+// the umask) and what an existing one must allow.  A directory the group
+// may write in is shared by the nodes of that group.
+enum FileAudience : uint8_t {
+  FILE_AS_FOUND = 0,  // the BBS's or the sysop's: used as it is; one made
+                      // new is made as FILE_READERS
+  FILE_NODES,         // the log, the bank files: made 0660 with the
+                      // directory's group in a shared directory, else 0600;
+                      // one that keeps a node of the group out is refused
+                      // (this user's own is opened up to the group)
+  FILE_NODES_ONLY,    // the lock, the record: as FILE_NODES, and this
+                      // user's own is set to exactly that mode
+  FILE_READERS,       // bulletins, the web page, which the BBS and a web
+                      // server read: made 0664 in a shared directory,
+                      // else 0644
+};
+
 // Opens path with a C mode ("rb", "wb", "wt", "at", "r+b", ...) under the
 // sharing level.  A 't' in the mode gives DOS text mode (LF written as CR
 // LF, CR LF read as LF).  Only a regular file opens: a FIFO, a device or a
-// directory is refused without waiting on it.  A path whose last part is a
-// symbolic link is followed only when the link belongs to this user or to
-// root (one the sysop made); a link of anyone else is refused.  A file
+// directory is refused without waiting on it.  The path is walked one
+// part at a time: a symbolic link, in any part, is followed only when it
+// belongs to this user or to root (one the sysop made); a link of anyone
+// else is refused.  A file made new, and an existing one, are as audience
+// says (a refusal for its mode is not a sharing conflict).  A file
 // with no write permission bit gives no stream to a writer, even to root
 // (the DOS read-only attribute).  Every descriptor is close-on-exec.
 // Returns the stream or null; on null, *denied is 1 when the failure was a
 // sharing conflict (errno EAGAIN) or a refused access (EACCES, EPERM,
 // EROFS), and share_failure_reason() says why in words.
 FILE* share_open(const char* path, const char* mode, ShareMode share,
-                 int* denied);
+                 int* denied, FileAudience audience = FILE_AS_FOUND);
 // Why the last share_open, resolve_trusted_path or replacement_open
 // failed, for the log: "no such file", "a FIFO, not a regular file", "in
 // use by another program", "a link owned by another user (uid 1001)", ...
@@ -458,6 +477,38 @@ enum { SHARE_PATH_MAX = 1024 };
 // there is no file yet).  0, or 1 when a link is refused or the path does
 // not fit (errno and share_failure_reason set).
 int resolve_trusted_path(const char* path, char* out, size_t out_len);
+// Where a path's file is, found by share_open's walk: its directory open
+// (O_PATH, close-on-exec), its name there, and its path for messages, the
+// trusted links of its last part followed.
+struct SharePlace {
+  int dir;  // -1 when none is open
+  char name[256];
+  char path[SHARE_PATH_MAX];   // the file as the links lead to it
+  char shown[SHARE_PATH_MAX];  // its directory as walked
+  uint32_t dir_uid, dir_gid, dir_mode;
+  uint8_t exists;  // something is there under name (no link)
+};
+// Finds path's place; writes: the file will be written (root's rule below
+// applies).  0 with place->dir to close, or 1 (errno, reason set).
+int share_find_place(const char* path, int writes, SharePlace* place);
+// The records tool run by root: every file written, by any of these
+// functions, must lie in a directory root owns and no one else may write
+// in, below directories that root owns and that no one else may write in
+// or that are sticky (/tmp).  A link is followed only when root made it.
+void share_trust_root_only(int on);
+// Root's rule checked before any work: 0 when path's place passes it (and,
+// file_too, the file itself is root's and only root may write it), or 1
+// with the reason.
+int share_root_may_use(const char* path, int file_too);
+// Opens a descriptor of path's regular file by share_open's walk, never
+// through a link at its last part, never blocking on a FIFO, with flags
+// (O_CREAT: made as audience says when missing), and settled as audience
+// says.  The descriptor (close-on-exec), or -1 with the reason.
+int share_open_fd(const char* path, int flags, FileAudience audience);
+// The mode a file of audience gets in a directory of dir_mode.
+unsigned share_made_mode(FileAudience audience, unsigned dir_mode);
+// The name of the user who owns path, when that is not root.  0, or 1.
+int share_owner_name(const char* path, char* out, size_t len);
 
 /* lockwait.cpp: waiting for a lock another node holds */
 
@@ -485,8 +536,10 @@ int hangup_grace_over();
 // Forgets a hang-up seen by an earlier wait (tests).
 void lock_wait_reset();
 // Opens (creating when missing) a lock file read-write: never truncated,
-// never through a symbolic link, close-on-exec, and only a regular file.
-// Returns the descriptor, or -1 with the reason in reason[].
+// never through a symbolic link (its own name, or a directory on the way
+// that another user made a link), close-on-exec, only a regular file, and
+// a file of FILE_NODES_ONLY.  Returns the descriptor, or -1 with the
+// reason in reason[].
 int lock_file_open(const char* path, char* reason, size_t len);
 void lock_file_close(int fd);
 
@@ -499,16 +552,23 @@ struct Replacement {
   int fd;                       // the stream's descriptor
   char target[SHARE_PATH_MAX];  // the file replaced (links followed)
   char temp[SHARE_PATH_MAX];    // the new file's name until it is renamed
+  int dir;                      // the directory of both, as walked
+  char target_name[256];        // their names in it
+  char temp_name[256];
 };
 
 // Starts replacing target: a new file with a fresh name in target's
 // directory ("<name>.<random>.tmp"), created with O_CREAT|O_EXCL|
 // O_NOFOLLOW (so never through a link, never over another's file) and
-// close-on-exec.  It takes the permission bits and group of the file it
-// replaces; a first file takes the umask.  mode is "wb" or "wt" (DOS
-// text).  A link at target is followed as share_open follows it.  0, or 1
-// with nothing created (errno, share_failure_reason set).
-int replacement_open(const char* target, const char* mode, Replacement* r);
+// close-on-exec, in the directory share_open's walk finds.  A file of the
+// door (audience other than FILE_AS_FOUND) gets its class's mode and the
+// directory's group; any other takes the permission bits and group of the
+// file it replaces, never its set-id or sticky bits (a first one is made
+// as FILE_READERS).  No mode depends on the umask.  mode is "wb" or "wt"
+// (DOS text).  A link at target is followed as share_open follows it.  0,
+// or 1 with nothing created (errno, share_failure_reason set).
+int replacement_open(const char* target, const char* mode, Replacement* r,
+                     FileAudience audience = FILE_AS_FOUND);
 // When a replacement's data and its directory's entry reach the disk.
 enum FlushWhen : uint8_t {
   FLUSH_NOW = 0,  // both before replacement_commit returns

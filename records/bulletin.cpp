@@ -350,7 +350,8 @@ int write_bulletin(const Bulletin& b, char* reason, size_t len) {
   } else {
     // The page is for web browsers: UTF-8 with plain line ends.
     Replacement r;
-    bad = replacement_open(b.path, b.style == STYLE_HTML ? "wb" : "wt", &r);
+    bad = replacement_open(b.path, b.style == STYLE_HTML ? "wb" : "wt", &r,
+                           FILE_READERS);
     if (!bad) {
       write_content(r.stream, b.style);
       bad = replacement_commit(&r, 0, FLUSH_DERIVED);

@@ -117,7 +117,7 @@ void reset_month() {
 int load_game_data() {
   char path[SHARED_PATH_MAX];
   data_file_path(path, sizeof path);
-  FILE* f = shared_fopen(OPEN_READ, path, path, 0);
+  FILE* f = shared_fopen(OPEN_READ, path, path, 0, FILE_NODES_ONLY);
   if (!f) {
     // Only a file that is not there means no data yet.  One that is there
     // but cannot be read (held past the retry window, no permission, not
@@ -176,7 +176,7 @@ void save_game_data() {
   // Written whole under a fresh name beside the file and renamed over it,
   // so the file on disk is always the old or the new complete record.
   Replacement r;
-  int bad = replacement_open(path, "wb", &r);
+  int bad = replacement_open(path, "wb", &r, FILE_NODES_ONLY);
   if (!bad) {
     size_t put = std::fwrite(&game_data, 1, sizeof game_data, r.stream);
     bad = replacement_commit(&r, put != sizeof game_data, FLUSH_RECORD);

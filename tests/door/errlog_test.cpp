@@ -146,6 +146,7 @@ TEST_F(ErrlogTest, UnopenableLogEndsWith10ForBothKinds) {
     EXPECT_EXIT(fail_at(dir_, JULY_2005, c.kind, "HOLDDRAW.LOG"),
                 testing::ExitedWithCode(10),
                 std::string("^ERROR opening the ERROR LOG HOLDDRAW.LOG\n"
+                            "\\(Is a directory\\)\n"
                             "exit=10 .*") +
                     c.deinit + " peeks=0 local=[0-9]+\n$");
   }

@@ -159,29 +159,58 @@ TEST(Replacement, NewContentsUnderAFreshNameThenRenamed) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"HOLDDRAW.ASC"});
 }
 
-TEST(Replacement, KeepsTheReplacedFilesModeAndGroupANewOneTakesTheUmask) {
-  ScratchDir dir;
-  std::string kept = dir.file("kept");
-  write_file(kept, "x");
-  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
-  gid_t group = getegid();
-  if (geteuid() == 0) {
-    group = 65534;
-    ASSERT_EQ(chown(kept.c_str(), static_cast<uid_t>(-1), group), 0);
+// Another's file replaced keeps its permission bits and group, never a
+// set-id or sticky bit; the door's own files get their class's mode and
+// the directory's group, and a new file never takes the umask.
+TEST(Replacement, ModesComeFromTheFileOrItsClassNeverFromTheUmask) {
+  struct Case {
+    const char* what;
+    FileAudience audience;
+    bool shared_dir;  // the directory is group-writable
+    mode_t old_mode;  // 0: no file yet
+    mode_t expect;
+  } cases[] = {
+      {"another's file", FILE_AS_FOUND, false, 0640, 0640},
+      {"another's set-id file", FILE_AS_FOUND, false, 06755, 0755},
+      {"another's sticky world-writable file", FILE_AS_FOUND, true, 07777,
+       0777},
+      {"another's new file", FILE_AS_FOUND, false, 0, 0644},
+      {"a bulletin, new", FILE_READERS, false, 0, 0644},
+      {"a bulletin, new, shared directory", FILE_READERS, true, 0, 0664},
+      {"a set-id bulletin", FILE_READERS, true, 06777, 0664},
+      {"the record, new", FILE_NODES_ONLY, false, 0, 0600},
+      {"the record, shared directory", FILE_NODES_ONLY, true, 0644, 0660},
+      {"a closed record, shared directory", FILE_NODES_ONLY, true, 0600, 0660},
+  };
+  gid_t other_group = geteuid() == 0 ? 65534 : getegid();
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", umask 0" + std::to_string(mask));
+      ScratchDir dir;
+      ASSERT_EQ(chmod(dir.path().c_str(), c.shared_dir ? 02770 : 0755), 0);
+      std::string path = dir.file("file");
+      if (c.old_mode != 0) {
+        write_file(path, "old");
+        ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), other_group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.old_mode), 0);
+      }
+      struct stat dst;
+      ASSERT_EQ(stat(dir.path().c_str(), &dst), 0);
+      mode_t old_mask = umask(mask);
+      Replacement r;
+      int opened = replacement_open(path.c_str(), "wb", &r, c.audience);
+      umask(old_mask);
+      ASSERT_EQ(opened, 0) << share_failure_reason();
+      std::fputs("new", r.stream);
+      ASSERT_EQ(replacement_commit(&r, 0, FLUSH_NOW), 0);
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.expect);
+      bool lends = c.audience == FILE_AS_FOUND && c.old_mode != 0;
+      EXPECT_EQ(st.st_gid, lends ? other_group : dst.st_gid);
+      EXPECT_EQ(read_file(path), "new");
+    }
   }
-  ASSERT_EQ(replace_with(kept, "wb", "new"), 0);
-  struct stat st;
-  ASSERT_EQ(stat(kept.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(st.st_gid, group);
-  EXPECT_EQ(read_file(kept), "new");
-
-  mode_t old_mask = umask(027);
-  std::string fresh = dir.file("fresh");
-  EXPECT_EQ(replace_with(fresh, "wb", "first"), 0);
-  umask(old_mask);
-  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // Links planted at the old fixed temporary name, and at a guessed one,

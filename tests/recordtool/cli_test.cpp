@@ -358,7 +358,7 @@ TEST_F(ToolTest, AFileThatCannotBeUsedEndsWithCodeOneNamingIt) {
        "DOOR_PATH " + dir_ + "/gone\n",
        good,
        {"remove", "Cheat"},
-       "Can't Open " + dir_ + "/gone/HOLDDRAW.LCK: No such file or directory"},
+       "Can't Open " + dir_ + "/gone/HOLDDRAW.LCK: no such file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
