@@ -210,6 +210,7 @@ void door_main() {
   status_init(user_info.user_name, banner, 0, 2);
   fossil_init(settings.log_path);
 
+  game_data_lock_check();
   update_month_at_start();
 
   door_color(40);

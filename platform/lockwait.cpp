@@ -80,6 +80,17 @@ int lock_file_open(const char* path, char* reason, size_t len) {
   return fd;
 }
 
+int lock_file_check(const char* path, char* reason, size_t len) {
+  int fd = share_open_fd(path, O_RDWR, FILE_NODES_ONLY);
+  if (fd >= 0) {
+    close(fd);
+    return 0;
+  }
+  if (errno == ENOENT) return 0;
+  std::snprintf(reason, len, "%s", share_failure_reason());
+  return 1;
+}
+
 void lock_file_close(int fd) {
   if (fd >= 0) close(fd);
 }

@@ -496,9 +496,10 @@ int share_find_place(const char* path, int writes, SharePlace* place);
 // in, below directories that root owns and that no one else may write in
 // or that are sticky (/tmp).  A link is followed only when root made it.
 void share_trust_root_only(int on);
-// Root's rule checked before any work: 0 when path's place passes it (and,
-// file_too, the file itself is root's and only root may write it), or 1
-// with the reason.
+// Root's rule checked before any work: 1 with the reason when path's place
+// breaks it (or, file_too, the file is not root's or others may write it),
+// or a link on the way is refused; else 0 (a missing file or directory
+// too: the work itself reports it).
 int share_root_may_use(const char* path, int file_too);
 // Opens a descriptor of path's regular file by share_open's walk, never
 // through a link at its last part, never blocking on a FIFO, with flags
@@ -507,6 +508,8 @@ int share_root_may_use(const char* path, int file_too);
 int share_open_fd(const char* path, int flags, FileAudience audience);
 // The mode a file of audience gets in a directory of dir_mode.
 unsigned share_made_mode(FileAudience audience, unsigned dir_mode);
+// 1 when the process runs as root.
+int share_is_root();
 // The name of the user who owns path, when that is not root.  0, or 1.
 int share_owner_name(const char* path, char* out, size_t len);
 
@@ -541,6 +544,9 @@ void lock_wait_reset();
 // a file of FILE_NODES_ONLY.  Returns the descriptor, or -1 with the
 // reason in reason[].
 int lock_file_open(const char* path, char* reason, size_t len);
+// Whether lock_file_open would open an existing lock file: 0 when it would
+// or there is none yet, 1 with the reason.  Makes nothing.
+int lock_file_check(const char* path, char* reason, size_t len);
 void lock_file_close(int fd);
 
 /* durable.cpp: files that must survive a crash */

@@ -36,7 +36,7 @@ constexpr int GUARD_WAIT_MS = 1000;
 // Links followed one after another before the path counts as a loop.
 constexpr int MAX_LINK_HOPS = 8;
 
-char failure_reason[160] = "";
+char failure_reason[600] = "";
 
 void set_reason(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void set_reason(const char* format, ...) {
@@ -771,15 +771,17 @@ int resolve_trusted_path(const char* path, char* out, size_t out_len) {
 }
 
 int share_root_may_use(const char* path, int file_too) {
+  // Only root's rule and a refused link count here: a file or directory
+  // that is missing is left to the work itself to report.
   SharePlace place;
-  if (share_find_place(path, 1, &place) != 0) return 1;
+  if (share_find_place(path, 1, &place) != 0)
+    return errno == EPERM || errno == ELOOP ? 1 : 0;
   struct stat st {};
   int bad = 0;
   if (file_too) {
     char shown[SHARE_PATH_MAX + 8], who[80];
     if (fstatat(place.dir, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      set_reason_errno(errno);
-      bad = 1;
+      bad = 0;
     } else if (st.st_uid != 0) {
       name_of_user(st.st_uid, who, sizeof who);
       set_reason("it belongs to %s, not to root", who);
@@ -839,6 +841,10 @@ int share_open_fd(const char* path, int flags, FileAudience audience) {
 unsigned share_made_mode(FileAudience audience, unsigned dir_mode) {
   return made_mode(audience == FILE_AS_FOUND ? FILE_READERS : audience,
                    static_cast<mode_t>(dir_mode));
+}
+
+int share_is_root() {
+  return geteuid() == 0 ? 1 : 0;
 }
 
 int share_owner_name(const char* path, char* out, size_t len) {

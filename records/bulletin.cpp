@@ -337,7 +337,7 @@ int bulletins(Bulletin out[3]) {
 
 // Why each bulletin of the last write_bulletins could not be written, by
 // its place in that order.
-char failure_reason[3][200];
+char failure_reason[3][400];
 
 // Writes one bulletin beside its path and renames it over the path.  0, or
 // the bulletin's bit with its reason kept; on failure the path is

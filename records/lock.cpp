@@ -36,7 +36,7 @@ int game_data_lock() {
   if (n < 0 || n >= static_cast<int>(sizeof path))
     log_error(LOG_FATAL, settings.log_path, "Can't Open %s%s: path too long",
               settings.door_path, LOCK_FILE);
-  char reason[128];
+  char reason[400];
   int fd = lock_file_open(path, reason, sizeof reason);
   if (fd < 0)
     log_error(LOG_FATAL, settings.log_path, "Can't Open %s: %s", path, reason);
@@ -68,6 +68,16 @@ int game_data_lock_or_fail() {
   if (got == GAME_LOCK_GAVE_UP)
     log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
   return got == GAME_LOCK_TAKEN ? 0 : 1;
+}
+
+void game_data_lock_check() {
+  char path[SHARED_PATH_MAX];
+  int n =
+      std::snprintf(path, sizeof path, "%s%s", settings.door_path, LOCK_FILE);
+  if (n < 0 || n >= static_cast<int>(sizeof path)) return;  // fatal when used
+  char reason[400];
+  if (lock_file_check(path, reason, sizeof reason) != 0)
+    log_error(LOG_FATAL, settings.log_path, "Can't Open %s: %s", path, reason);
 }
 
 void game_data_unlock() {

@@ -168,6 +168,12 @@ int game_data_lock_or_fail();
 void game_data_unlock();
 // 1 while this process holds the lock.
 int game_data_locked();
+// At the door's start: an existing lock file that this door could not use
+// (its mode keeps a node of the group out, a link, not a regular file)
+// ends the door through log_error now, naming the file and what to change,
+// rather than at the end of the caller's session.  A missing one is made
+// when first needed.
+void game_data_lock_check();
 // Drops the lock and forgets the nesting (tests).
 void game_data_lock_reset();
 

@@ -5,6 +5,7 @@
 // cannot be used ends the run through the door's error path, turned here into a
 // message and exit code 1.
 #include <cstring>
+#include <initializer_list>
 
 #include "app/app.h"
 #include "app/screens.h"
@@ -85,6 +86,34 @@ void fail_with_file(const char* message) {
                "too long; nothing was changed\n",
                PROGRAM, settings.door_path);
   platform_exit(1);
+}
+
+// Run by root, the tool uses only files that root alone can change: a
+// configuration or a directory that another user may change could aim
+// root's writes anywhere.  Ends the run naming the file, why, and whom to
+// run the tool as instead.
+[[noreturn]] void refuse_as_root(const char* path) {
+  char user[64] = "";
+  if (share_owner_name(path, user, sizeof user) != 0 &&
+      (settings.door_path[0] == 0 ||
+       share_owner_name(settings.door_path, user, sizeof user) != 0))
+    std::snprintf(user, sizeof user, "USER");
+  std::fprintf(error_stream,
+               "%s: %s: %s; run by root, this tool uses only files that root "
+               "alone can change: run it as the BBS's user instead (sudo -u "
+               "%s %s ...)\n",
+               PROGRAM, path, share_failure_reason(), user, PROGRAM);
+  platform_exit(1);
+}
+
+// Root's rule for each file a change writes: the record (with the lock
+// beside it) and every bulletin.
+void check_root_writes(const char* data_path) {
+  if (share_root_may_use(data_path, 0) != 0) refuse_as_root(data_path);
+  for (const char* path : {settings.ascii_score_path, settings.ansi_score_path,
+                           settings.html_score_path}) {
+    if (path[0] != 0 && share_root_may_use(path, 0) != 0) refuse_as_root(path);
+  }
 }
 
 int bad_usage(FILE* err, const char* what, const char* arg) {
@@ -302,6 +331,9 @@ void records_usage(FILE* out) {
       "ASCII_SCORE_FILE, HTML_SCORE_FILE and the LEAGUE_ keys are read from "
       "CONFIG.\n"
       "  --help             this text\n"
+      "Run by root, it uses only a CONFIG and directories that root alone "
+      "can change\n"
+      "(else run it as the BBS's user: sudo -u USER holddraw-records ...).\n"
       "Exit codes: 0 done, 1 a file could not be used, 2 a bad command "
       "line,\n"
       "3 remove found nothing held by NAME (no file touched).\n",
@@ -321,6 +353,11 @@ int records_main(int argc, char** argv, FILE* out, FILE* err) {
                 r.config);
   if (std::strlen(r.config) >= sizeof settings.config_path)
     fail_with_file("the configuration file's name is too long");
+  int root = share_is_root();
+  if (root) {
+    share_trust_root_only(1);
+    if (share_root_may_use(r.config, 1) != 0) refuse_as_root(r.config);
+  }
   read_records_configuration();
   init_identity_strings();
 
@@ -328,6 +365,8 @@ int records_main(int argc, char** argv, FILE* out, FILE* err) {
   std::snprintf(data_path, sizeof data_path, "%s%s", settings.door_path,
                 GAME_DATA_FILE);
   set_subject(data_path);
+  if (root && r.command != CMD_SHOW && r.command != CMD_JSON)
+    check_root_writes(data_path);
 
   switch (r.command) {
     case CMD_SHOW:
