@@ -93,11 +93,16 @@ void fail_with_file(const char* message) {
 // root's writes anywhere.  Ends the run naming the file, why, and whom to
 // run the tool as instead.
 [[noreturn]] void refuse_as_root(const char* path) {
-  char user[64] = "";
-  if (share_owner_name(path, user, sizeof user) != 0 &&
-      (settings.door_path[0] == 0 ||
-       share_owner_name(settings.door_path, user, sizeof user) != 0))
-    std::snprintf(user, sizeof user, "USER");
+  // The BBS's user owns the door directory, or the one that holds the
+  // file; whoever owns a planted file is not the one to suggest first.
+  char user[64] = "USER";
+  char dir[SHARED_PATH_MAX];
+  if (parent_of(path, dir, sizeof dir) != 0) dir[0] = 0;
+  const char* owners[] = {settings.door_path, dir, path};
+  for (const char* owner_of : owners) {
+    if (owner_of[0] != 0 && share_owner_name(owner_of, user, sizeof user) == 0)
+      break;
+  }
   std::fprintf(error_stream,
                "%s: %s: %s; run by root, this tool uses only files that root "
                "alone can change: run it as the BBS's user instead (sudo -u "

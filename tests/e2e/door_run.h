@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <semaphore.h>
@@ -249,6 +250,15 @@ class DoorRun {
     socket_target_ = fd;
     serial_ = true;
   }
+  // The door runs as another user (root only): uid with primary group gid
+  // and the supplementary groups, under umask mask.  The scratch directory
+  // and what the test writes there are the test's to give to that user.
+  void run_as(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+    run_uid_ = static_cast<int64_t>(uid);
+    run_gid_ = gid;
+    run_groups_ = groups;
+  }
+  void use_umask(mode_t mask) { umask_ = static_cast<int>(mask); }
   // A shared library preloaded into the door after libfaketime (a stand-in
   // for a system call the test makes fail).
   void preload(const std::string& library) { preload_ = library; }
@@ -398,6 +408,11 @@ class DoorRun {
           close(sock[1]);
         }
       }
+      if (umask_ >= 0) umask(static_cast<mode_t>(umask_));
+      if (run_uid_ >= 0 &&
+          (setgroups(run_groups_.size(), run_groups_.data()) != 0 ||
+           setgid(run_gid_) != 0 || setuid(static_cast<uid_t>(run_uid_)) != 0))
+        _exit(96);
       if (chdir(dir_.c_str()) != 0) _exit(99);
       setsid();  // no controlling terminal of the test's own
       if (sysop == SYSOP_CONTROLLING) {
@@ -663,6 +678,10 @@ class DoorRun {
   bool steppable_ = false;
   std::string time_zone_ = "UTC";
   std::string preload_;
+  int64_t run_uid_ = -1;  // run_as: -1 runs the door as the test runs
+  gid_t run_gid_ = 0;
+  std::vector<gid_t> run_groups_;
+  int umask_ = -1;  // use_umask: -1 keeps the test's
   int stdio_in_ = -1;
   int stdio_out_ = -1;
   std::string output_;

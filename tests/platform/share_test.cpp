@@ -1,5 +1,6 @@
 // share_open: the sharing levels between two real processes, and DOS text
 // mode's line ends on disk.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "bbs/bbs_fixture.h"
 #include "platform/platform.h"
@@ -299,6 +301,258 @@ TEST(ShareOpen, LinksAreFollowedOnlyWhenTheSysopMadeThem) {
     EXPECT_EQ(resolve_trusted_path(via.c_str(), resolved, sizeof resolved), 1);
   }
   EXPECT_EQ(read_file(target), "THE real file");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> names_in_dir(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+gid_t group_of(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_gid : 0;
+}
+
+// A link in a directory part of the path is followed only when this user
+// or root made it, by every way of opening: a stream, a lock file, a
+// replacement.  The file behind another user's link stays as it was.
+TEST(PathWalk, ALinkInADirectoryPartIsFollowedOnlyWhenTheSysopMadeIt) {
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+  write_file(dir.file("real/HOLDDRAW.DAT"), "kept");
+  ASSERT_EQ(symlink("real", dir.file("mine").c_str()), 0);
+  struct Way {
+    const char* what;
+    int (*open)(const std::string& path);  // 0 when it opened (and wrote)
+  } ways[] = {
+      {"share_open",
+       [](const std::string& path) {
+         int denied = 0;
+         FILE* f = share_open(path.c_str(), "r+b", SHARE_DENY_WRITE, &denied);
+         if (f == nullptr) return 1;
+         std::fputs("KEPT", f);
+         std::fclose(f);
+         return 0;
+       }},
+      {"lock_file_open",
+       [](const std::string& path) {
+         char reason[400];
+         int fd = lock_file_open(path.c_str(), reason, sizeof reason);
+         if (fd < 0) return 1;
+         lock_file_close(fd);
+         return 0;
+       }},
+      {"replacement_open",
+       [](const std::string& path) {
+         Replacement r;
+         if (replacement_open(path.c_str(), "wb", &r) != 0) return 1;
+         std::fputs("new!", r.stream);
+         return replacement_commit(&r, 0, FLUSH_NOW);
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    EXPECT_EQ(w.open(dir.file("mine/HOLDDRAW.DAT")), 0)
+        << share_failure_reason();
+  }
+  EXPECT_EQ(read_file(dir.file("real/HOLDDRAW.DAT")), "new!");
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link away needs root";
+  ASSERT_EQ(symlink("real", dir.file("theirs").c_str()), 0);
+  ASSERT_EQ(lchown(dir.file("theirs").c_str(), 65534, 65534), 0);
+  // Also further down a path that starts with a trusted link.
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.file("top").c_str()), 0);
+  for (const std::string& via :
+       {dir.file("theirs/HOLDDRAW.DAT"), dir.file("top/theirs/HOLDDRAW.DAT")}) {
+    for (const Way& w : ways) {
+      SCOPED_TRACE(std::string(w.what) + " " + via);
+      EXPECT_EQ(w.open(via), 1);
+      // Named where the walk met it, after the trusted link.
+      EXPECT_EQ(std::string(share_failure_reason()),
+                "a link owned by another user (uid 65534) at " +
+                    dir.file("theirs") + ", not followed");
+    }
+  }
+  EXPECT_EQ(read_file(dir.file("real/HOLDDRAW.DAT")), "new!");
+  EXPECT_EQ(names_in_dir(dir.file("real")),
+            std::vector<std::string>{"HOLDDRAW.DAT"});
+}
+
+// The files made for the nodes get their class's mode and the directory's
+// group whatever the umask; an existing one is mended when it is this
+// user's, and refused (at once, naming what to change) when it is
+// another's that keeps the group out.
+TEST(NodeModes, MadeByClassNeverByTheUmask) {
+  struct Case {
+    const char* what;
+    FileAudience audience;
+    bool shared_dir;
+    mode_t expect;
+  } cases[] = {
+      {"a log in a private directory", FILE_NODES, false, 0600},
+      {"a log in a shared directory", FILE_NODES, true, 0660},
+      {"the record in a shared directory", FILE_NODES_ONLY, true, 0660},
+      {"another's file", FILE_AS_FOUND, false, 0644},
+      {"a bulletin in a shared directory", FILE_READERS, true, 0664},
+  };
+  gid_t group = geteuid() == 0 ? 65534 : getegid();
+  for (mode_t mask : {mode_t{077}, mode_t{022}, mode_t{0}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " under umask " +
+                   std::to_string(mask));
+      ScratchDir dir;
+      ASSERT_EQ(chown(dir.path().c_str(), static_cast<uid_t>(-1), group), 0);
+      ASSERT_EQ(chmod(dir.path().c_str(), c.shared_dir ? 0770 : 0700), 0);
+      mode_t old = umask(mask);
+      int denied = 0;
+      FILE* f = share_open(dir.file("made").c_str(), "at", SHARE_DENY_ALL,
+                           &denied, c.audience);
+      umask(old);
+      ASSERT_NE(f, nullptr) << share_failure_reason();
+      std::fclose(f);
+      EXPECT_EQ(mode_of(dir.file("made")), c.expect);
+      EXPECT_EQ(group_of(dir.file("made")), group);
+    }
+  }
+  // The lock file is one of the record's kind.
+  ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0770), 0);
+  mode_t old = umask(077);
+  char reason[400];
+  int fd =
+      lock_file_open(dir.file("HOLDDRAW.LCK").c_str(), reason, sizeof reason);
+  umask(old);
+  ASSERT_GE(fd, 0) << reason;
+  lock_file_close(fd);
+  EXPECT_EQ(mode_of(dir.file("HOLDDRAW.LCK")), 0660u);
+}
+
+TEST(NodeModes,
+     AnExistingFileIsMendedWhenOursAndRefusedWhenItShutsOutTheGroup) {
+  struct Case {
+    const char* what;
+    FileAudience audience;
+    bool shared_dir;
+    mode_t before;
+    bool ours;
+    mode_t after;  // 0: refused
+  } cases[] = {
+      {"our record others may read", FILE_NODES_ONLY, true, 0644, true, 0660},
+      {"our set-id record", FILE_NODES_ONLY, false, 06666, true, 0600},
+      {"our log the group may not write", FILE_NODES, true, 0644, true, 0664},
+      {"our log others may read, private directory", FILE_NODES, false, 0644,
+       true, 0644},
+      {"another's log the group may not write", FILE_NODES, true, 0644, false,
+       0},
+      {"another's record open to every user", FILE_NODES_ONLY, true, 0666,
+       false, 0666},
+      {"another's record shut to the group, private directory", FILE_NODES_ONLY,
+       false, 0600, false, 0600},
+      {"the BBS's own file", FILE_AS_FOUND, true, 0600, false, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.ours && geteuid() != 0) continue;  // giving a file away needs root
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), c.shared_dir ? 0770 : 0700), 0);
+    std::string path = dir.file("file");
+    write_file(path, "data");
+    if (!c.ours) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+    int denied = -1;
+    FILE* f =
+        share_open(path.c_str(), "rb", SHARE_DENY_NONE, &denied, c.audience);
+    if (c.after == 0) {
+      EXPECT_EQ(f, nullptr);
+      EXPECT_EQ(denied, 0) << "a mode is not waited out";
+      EXPECT_NE(std::string(share_failure_reason())
+                    .find("cannot use it (mode 0644, owner "),
+                std::string::npos)
+          << share_failure_reason();
+      EXPECT_NE(std::string(share_failure_reason()).find("and chmod 660 on it"),
+                std::string::npos);
+    } else {
+      ASSERT_NE(f, nullptr) << share_failure_reason();
+      std::fclose(f);
+    }
+    EXPECT_EQ(mode_of(path), c.after == 0 ? c.before : c.after);
+    EXPECT_EQ(read_file(path), "data");
+  }
+}
+
+// Root's rule for the records tool: writes only below directories that
+// root owns and no one else may write in (a sticky one on the way, as
+// /tmp, is enough); reads anywhere.
+TEST(RootOnly, WritesOnlyWhereRootAloneMayChangeTheDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  ScratchDir dir;  // root's, below the sticky /tmp
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("group").c_str(), 0770), 0);
+  ASSERT_EQ(chown(dir.file("group").c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(dir.file("group").c_str(), 0770), 0);
+  ASSERT_EQ(mkdir(dir.file("theirs").c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.file("theirs").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(mkdir(dir.file("group/sub").c_str(), 0755), 0);
+  write_file(dir.file("group/HOLDDRAW.DAT"), "theirs to change");
+  share_trust_root_only(1);
+  struct Case {
+    std::string path;
+    const char* reason;  // null: allowed
+  } cases[] = {
+      {dir.file("HOLDDRAW.DAT"), nullptr},
+      {dir.file("group/HOLDDRAW.DAT"), "can be written by the group"},
+      {dir.file("group/sub/HOLDDRAW.DAT"), "can be written by the group"},
+      {dir.file("theirs/HOLDDRAW.DAT"), "belongs to "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int denied = 0;
+    FILE* f = share_open(c.path.c_str(), "wb", SHARE_DENY_WRITE, &denied);
+    EXPECT_EQ(f != nullptr, c.reason == nullptr) << share_failure_reason();
+    if (f != nullptr) std::fclose(f);
+    EXPECT_EQ(share_root_may_use(c.path.c_str(), 0),
+              c.reason == nullptr ? 0 : 1);
+    if (c.reason != nullptr) {
+      EXPECT_NE(std::string(share_failure_reason()).find(c.reason),
+                std::string::npos)
+          << share_failure_reason();
+    }
+  }
+  // Reading is not writing.
+  int denied = 0;
+  FILE* f = share_open(dir.file("group/HOLDDRAW.DAT").c_str(), "rb",
+                       SHARE_DENY_NONE, &denied);
+  EXPECT_NE(f, nullptr);
+  if (f != nullptr) std::fclose(f);
+  EXPECT_EQ(read_file(dir.file("group/HOLDDRAW.DAT")), "theirs to change");
+  // The file itself: root's and only root's to write.
+  write_file(dir.file("root.cfg"), "x");
+  ASSERT_EQ(chmod(dir.file("root.cfg").c_str(), 0644), 0);
+  EXPECT_EQ(share_root_may_use(dir.file("root.cfg").c_str(), 1), 0);
+  ASSERT_EQ(chmod(dir.file("root.cfg").c_str(), 0664), 0);
+  EXPECT_EQ(share_root_may_use(dir.file("root.cfg").c_str(), 1), 1);
+  ASSERT_EQ(chmod(dir.file("root.cfg").c_str(), 0644), 0);
+  ASSERT_EQ(chown(dir.file("root.cfg").c_str(), 65534, 0), 0);
+  EXPECT_EQ(share_root_may_use(dir.file("root.cfg").c_str(), 1), 1);
+  share_trust_root_only(0);
 }
 
 }  // namespace
