@@ -450,7 +450,8 @@ TEST(RootTool, NeverFollowsAMembersLinkInADirectoryPart) {
 // doors of two node users, all under umask 077 and then 022, on a door
 // directory the group may write in (not set-group-id, so the group comes
 // from the door itself): every file gets its class's mode and the door's
-// group, and each node in turn plays and saves.  Root's tool on the same
+// group (a member's set-id bulletin is replaced by a plain one), and each
+// node in turn plays and saves.  Root's tool on the same
 // directory is refused and makes nothing.
 TEST(NodeFiles, MadeUnderEitherUmaskAreUsableByEveryNode) {
   if (!cannot_run().empty()) GTEST_SKIP() << cannot_run();
@@ -490,6 +491,13 @@ TEST(NodeFiles, MadeUnderEitherUmaskAreUsableByEveryNode) {
       EXPECT_EQ(now.mode, m.mode);
       EXPECT_EQ(now.gid, acc.group());
     }
+
+    // A member's bulletin with every set-id and sticky bit: the next
+    // bulletin is a plain one.
+    ASSERT_EQ(chown(shared.file("HOLDDRAW.ASC").c_str(), acc.member().uid,
+                    acc.group()),
+              0);
+    ASSERT_EQ(chmod(shared.file("HOLDDRAW.ASC").c_str(), 07777), 0);
 
     const Account* nodes[] = {&acc.node(), &acc.member()};
     const char* lasts[] = {"Node", "Member"};
