@@ -2,9 +2,11 @@
 // The levels are emulated with open-file-description byte-range locks on
 // reserved offsets far past any real end of file, so the file's own bytes
 // stay free for whatever locking other programs do.  Only regular files
-// open, without ever waiting in open() itself, and a link is followed only
-// when this user or root made it.  Which level a caller asks for is left to
-// bbs/shared.cpp.
+// open, without ever waiting in open() itself; a path is walked one part
+// at a time, and a link in any part is followed only when this user or
+// root made it.  The files made for the nodes get their mode and group
+// from their directory, never from the umask.  Which level and which
+// audience a caller asks for is left to bbs/shared.cpp and the callers.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -150,6 +152,10 @@ int walk_to_parent(int from, const char* path, SharePlace* place, int* hops,
                    int writes) {
   char rest[SHARE_PATH_MAX];
   int check = writes && root_only;
+  if (path[0] == 0) {
+    set_reason_errno(ENOENT);
+    return 1;
+  }
   // Root's check covers the whole way, so a relative path starts at "/".
   if (check && path[0] != '/' && from == AT_FDCWD) {
     char cwd[SHARE_PATH_MAX];
