@@ -46,6 +46,10 @@ bool others_can_run() {
 std::string cannot_run() {
   if (!is_root()) return "making users and running as them needs root";
   if (!others_can_run()) return "the build is out of other users' reach";
+  for (const char* tool : {"/usr/sbin/useradd", "/usr/sbin/userdel",
+                           "/usr/sbin/groupadd", "/usr/sbin/groupdel"}) {
+    if (access(tool, X_OK) != 0) return std::string("no ") + tool;
+  }
   return "";
 }
 
