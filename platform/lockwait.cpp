@@ -81,7 +81,9 @@ int lock_file_open(const char* path, char* reason, size_t len) {
 }
 
 int lock_file_check(const char* path, char* reason, size_t len) {
-  int fd = share_open_fd(path, O_RDWR, FILE_NODES_ONLY);
+  // Read-only: what is checked is the file's kind and mode, not whether
+  // the disk takes writes now (that is the save's to find and report).
+  int fd = share_open_fd(path, O_RDONLY, FILE_NODES_ONLY);
   if (fd >= 0) {
     close(fd);
     return 0;

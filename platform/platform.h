@@ -544,8 +544,9 @@ void lock_wait_reset();
 // a file of FILE_NODES_ONLY.  Returns the descriptor, or -1 with the
 // reason in reason[].
 int lock_file_open(const char* path, char* reason, size_t len);
-// Whether lock_file_open would open an existing lock file: 0 when it would
-// or there is none yet, 1 with the reason.  Makes nothing.
+// Whether an existing lock file is one lock_file_open could use, by its
+// kind, its links and its mode (as FILE_NODES_ONLY settles it): 0 when it
+// is or there is none yet, 1 with the reason.  Makes nothing.
 int lock_file_check(const char* path, char* reason, size_t len);
 void lock_file_close(int fd);
 

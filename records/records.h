@@ -172,7 +172,7 @@ int game_data_locked();
 // (its mode keeps a node of the group out, a link, not a regular file)
 // ends the door through log_error now, naming the file and what to change,
 // rather than at the end of the caller's session.  A missing one is made
-// when first needed.
+// when first needed; a disk that takes no writes is the save's to report.
 void game_data_lock_check();
 // Drops the lock and forgets the nesting (tests).
 void game_data_lock_reset();
