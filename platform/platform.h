@@ -508,6 +508,11 @@ int share_root_may_use(const char* path, int file_too);
 int share_open_fd(const char* path, int flags, FileAudience audience);
 // The mode a file of audience gets in a directory of dir_mode.
 unsigned share_made_mode(FileAudience audience, unsigned dir_mode);
+// For code that opens path itself: 1 with the reason when share_open's
+// walk would refuse the way to path's last part (another user's link in a
+// directory part; writes, under share_trust_root_only: root's rule), else
+// 0 (a missing directory too: the opening reports it).
+int share_check_path(const char* path, int writes);
 // 1 when the process runs as root.
 int share_is_root();
 // The name of the user who owns path, when that is not root.  0, or 1.

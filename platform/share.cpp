@@ -849,6 +849,16 @@ unsigned share_made_mode(FileAudience audience, unsigned dir_mode) {
                    static_cast<mode_t>(dir_mode));
 }
 
+int share_check_path(const char* path, int writes) {
+  SharePlace place;
+  int hops = 0;
+  place.dir = -1;
+  if (walk_to_parent(AT_FDCWD, path, &place, &hops, writes) != 0)
+    return errno == ELOOP || errno == EPERM ? 1 : 0;
+  close(place.dir);
+  return 0;
+}
+
 int share_is_root() {
   return geteuid() == 0 ? 1 : 0;
 }

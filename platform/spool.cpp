@@ -1,5 +1,6 @@
 // Files handed to and taken from the mailer: listing a spool directory,
-// reading a file found there without following a link, publishing a new
+// reading a file found there without following a link (nor, in a directory
+// part, another user's link: share_open's walk decides), publishing a new
 // file under its final name in one step (the mailer never sees it half
 // written), moving a refused file aside, and the private files that hold
 // secret keys.  What the files hold is the league's business.
@@ -42,7 +43,25 @@ int read_open(int fd, uint8_t* out, size_t cap, size_t* got, char* reason,
   return 0;
 }
 
+// 1 with the reason when the way to path's last part may not be taken: a
+// link another user made in a directory part, or (writes) root's rule.
+int way_refused(const char* path, int writes, char* reason, size_t len) {
+  if (share_check_path(path, writes) == 0) return 0;
+  say(reason, len, share_failure_reason());
+  return 1;
+}
+
+// The same for a file name inside dir.
+int way_into_refused(const char* dir, const char* name, char* reason,
+                     size_t len) {
+  char path[SHARE_PATH_MAX];
+  int n = std::snprintf(path, sizeof path, "%s/%s", dir, name);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof path) return 0;
+  return way_refused(path, 1, reason, len);
+}
+
 int open_regular(const char* path, struct stat* st, char* reason, size_t len) {
+  if (way_refused(path, 0, reason, len)) return -1;
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ELOOP)
@@ -89,6 +108,7 @@ int spool_list(const char* dir, int (*keep)(const char* name),
                char (*names)[SPOOL_NAME_SIZE], int max, int* count,
                char* reason, size_t len) {
   *count = 0;
+  if (way_into_refused(dir, ".", reason, len)) return 1;
   DIR* d = opendir(dir);
   if (d == nullptr) {
     say_errno(reason, len);
@@ -132,6 +152,7 @@ int spool_publish(const char* dir, const char* name, const void* bytes,
     say(reason, len, "path too long");
     return 1;
   }
+  if (way_into_refused(dir, name, reason, len)) return 1;
   hidden_name(dir, name, temp, sizeof temp);
   int fd =
       open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
@@ -157,7 +178,10 @@ int spool_publish(const char* dir, const char* name, const void* bytes,
 int spool_move_aside(const char* path, const char* dir, const char* name,
                      char* moved_to, size_t moved_len, char* reason,
                      size_t len) {
-  if (spool_make_directory(dir, reason, len) != 0) return 1;
+  if (way_refused(path, 1, reason, len) ||
+      spool_make_directory(dir, reason, len) != 0 ||
+      way_into_refused(dir, name, reason, len))
+    return 1;
   for (int n = 0; n < 1000; n++) {
     if (n == 0)
       std::snprintf(moved_to, moved_len, "%s/%s", dir, name);
@@ -179,12 +203,14 @@ int spool_move_aside(const char* path, const char* dir, const char* name,
 }
 
 int spool_remove(const char* path, char* reason, size_t len) {
+  if (way_refused(path, 1, reason, len)) return 1;
   if (unlink(path) == 0 || errno == ENOENT) return 0;
   say_errno(reason, len);
   return 1;
 }
 
 int spool_make_directory(const char* dir, char* reason, size_t len) {
+  if (way_refused(dir, 1, reason, len)) return 1;
   if (mkdir(dir, 0775) != 0 && errno != EEXIST) {
     say_errno(reason, len);
     return 1;
@@ -223,6 +249,7 @@ int private_file_read(const char* path, const char* owner_of, uint8_t* out,
 
 int private_file_create(const char* path, const void* bytes, size_t n,
                         char* reason, size_t len) {
+  if (way_refused(path, 1, reason, len)) return 1;
   int fd =
       open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {

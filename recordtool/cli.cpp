@@ -112,12 +112,27 @@ void fail_with_file(const char* message) {
 }
 
 // Root's rule for each file a change writes: the record (with the lock
-// beside it) and every bulletin.
-void check_root_writes(const char* data_path) {
+// and the league's record beside it), every bulletin, and for the league's
+// commands its key, its bulletins and the mailer's directories (each
+// checked as the directory its files go into).
+void check_root_writes(const char* data_path, int league) {
   if (share_root_may_use(data_path, 0) != 0) refuse_as_root(data_path);
-  for (const char* path : {settings.ascii_score_path, settings.ansi_score_path,
-                           settings.html_score_path}) {
-    if (path[0] != 0 && share_root_may_use(path, 0) != 0) refuse_as_root(path);
+  const char* files[] = {settings.ascii_score_path,  settings.ansi_score_path,
+                         settings.html_score_path,   settings.league_key,
+                         settings.league_ascii_path, settings.league_ansi_path,
+                         settings.league_html_path};
+  for (size_t i = 0; i < sizeof files / sizeof files[0]; i++) {
+    if (i >= 3 && !league) break;
+    if (files[i][0] != 0 && share_root_may_use(files[i], 0) != 0)
+      refuse_as_root(files[i]);
+  }
+  if (!league) return;
+  for (const char* dir : {settings.league_outbound, settings.league_inbound}) {
+    char inside[SHARED_PATH_MAX];
+    int n = std::snprintf(inside, sizeof inside, "%s.", dir);
+    if (dir[0] != 0 && n > 0 && n < static_cast<int>(sizeof inside) &&
+        share_root_may_use(inside, 0) != 0)
+      refuse_as_root(dir);
   }
 }
 
@@ -371,7 +386,9 @@ int records_main(int argc, char** argv, FILE* out, FILE* err) {
                 GAME_DATA_FILE);
   set_subject(data_path);
   if (root && r.command != CMD_SHOW && r.command != CMD_JSON)
-    check_root_writes(data_path);
+    check_root_writes(data_path, r.command == CMD_LEAGUE_KEYGEN ||
+                                     r.command == CMD_LEAGUE_SEND ||
+                                     r.command == CMD_LEAGUE_TOSS);
 
   switch (r.command) {
     case CMD_SHOW:

@@ -556,3 +556,54 @@ TEST(RootOnly, WritesOnlyWhereRootAloneMayChangeTheDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mailer's files take the same way: another user's link in a directory
+// part of the path is not followed, by any spool operation.
+TEST(PathWalk, SpoolFilesNeverGoThroughAnotherUsersDirectoryLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a link away needs root";
+  ScratchDir dir;
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+  write_file(dir.file("real/packet"), "kept");
+  ASSERT_EQ(symlink("real", dir.file("theirs").c_str()), 0);
+  ASSERT_EQ(lchown(dir.file("theirs").c_str(), 65534, 65534), 0);
+  const std::string via = dir.file("theirs");
+  char reason[400];
+  char names[4][SPOOL_NAME_SIZE];
+  int count = 0;
+  uint8_t bytes[16];
+  size_t got = 0;
+  char moved[SHARE_PATH_MAX];
+  EXPECT_EQ(
+      spool_list(via.c_str(), nullptr, names, 4, &count, reason, sizeof reason),
+      1);
+  EXPECT_EQ(spool_read((via + "/packet").c_str(), bytes, sizeof bytes, &got,
+                       reason, sizeof reason),
+            1);
+  EXPECT_EQ(spool_publish(via.c_str(), "new", "x", 1, reason, sizeof reason),
+            1);
+  EXPECT_EQ(spool_remove((via + "/packet").c_str(), reason, sizeof reason), 1);
+  EXPECT_EQ(spool_make_directory((via + "/bad").c_str(), reason, sizeof reason),
+            1);
+  EXPECT_EQ(private_file_create((via + "/key").c_str(), "k", 1, reason,
+                                sizeof reason),
+            1);
+  write_file(dir.file("loose"), "refused");
+  EXPECT_EQ(
+      spool_move_aside(dir.file("loose").c_str(), (via + "/bad").c_str(),
+                       "loose", moved, sizeof moved, reason, sizeof reason),
+      1);
+  EXPECT_EQ(
+      std::string(reason),
+      "a link owned by another user (uid 65534) at " + via + ", not followed");
+  EXPECT_EQ(names_in_dir(dir.file("real")), std::vector<std::string>{"packet"});
+  EXPECT_EQ(read_file(dir.file("real/packet")), "kept");
+  // The same directory by its own name works.
+  EXPECT_EQ(spool_publish(dir.file("real").c_str(), "new", "x", 1, reason,
+                          sizeof reason),
+            0)
+      << reason;
+}
+
+}  // namespace

@@ -362,6 +362,21 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
       EXPECT_EQ(proof::slurp(door.file("HOLDDRAW.DAT")), record);
     }
   }
+  // The league's key, made by root's tool in the group's directory.
+  put(etc.file("league.cfg"),
+      config_text(root_door.path(), profile, fresh) + "LEAGUE_KEY " +
+          door.file("league.key") + "\n",
+      0, 0, 0644);
+  ToolResult key = tool_as(nullptr, 0, 022, etc.path(),
+                           {etc.file("league.cfg"), "league-keygen"});
+  EXPECT_EQ(key.code, 1) << key.err;
+  EXPECT_NE(key.err.find(door.file("league.key") + ": the directory " +
+                         door.path() + " belongs to " + bbs),
+            std::string::npos)
+      << key.err;
+  EXPECT_FALSE(proof::file_exists(door.file("league.key")));
+  EXPECT_TRUE(names_in(root_door.path()).empty());
+
   // The same configurations with the tool run as the BBS's user: the files
   // of root stay out of its reach, and the door directory's are written.
   ToolResult as_bbs = tool_as(&acc.bbs(), acc.group(), 022, door.path(),
