@@ -278,7 +278,7 @@ void month_copy_path(char* out, size_t len) {
 // whole and flushed to the disk before anything is reset.
 void keep_month_copy(const char* path) {
   Replacement copy;
-  int bad = replacement_open(path, "wb", &copy);
+  int bad = replacement_open(path, "wb", &copy, FILE_NODES_ONLY);
   if (!bad) {
     size_t put = std::fwrite(&game_data, 1, sizeof game_data, copy.stream);
     bad = replacement_commit(&copy, put != sizeof game_data, FLUSH_NOW);

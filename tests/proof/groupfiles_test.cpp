@@ -510,6 +510,16 @@ TEST(NodeFiles, MadeUnderEitherUmaskAreUsableByEveryNode) {
       EXPECT_EQ(now.mode, m.mode);
       EXPECT_EQ(now.gid, acc.group());
     }
+    // The month's copy that reset-month keeps is one of the record's kind.
+    int copies = 0;
+    for (const std::string& name : names_in(shared.path())) {
+      if (name.rfind("HOLDDRAW.DAT.", 0) != 0) continue;
+      copies++;
+      SCOPED_TRACE(name);
+      EXPECT_EQ(mode_of(shared.file(name)).mode, 0660u);
+      EXPECT_EQ(mode_of(shared.file(name)).gid, acc.group());
+    }
+    EXPECT_EQ(copies, 1);
 
     // A member's bulletin with every set-id and sticky bit: the next
     // bulletin is a plain one.
