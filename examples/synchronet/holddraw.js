@@ -10,15 +10,22 @@
 // Copy this file to Synchronet's mods/ directory and give the external
 // program the command line
 //     ?holddraw.js /srv/bbs/doors/holddraw/HOLDDRAW.CFG
-// ("Native Executable" Yes, "Program Can Modify User Data" No: this module
-// applies the result itself).  A second argument not starting with "--"
-// names the door program (default /usr/bin/holddraw); every word after
-// them goes to the door as it stands (--sysop-tty /dev/pts/3, say).  Paths
-// must not contain spaces.
+// ("Native Executable" Yes, "Modify User Data" No: this module applies the
+// result itself).  A second argument not starting with "--" names the door
+// program (default /usr/bin/holddraw); every word after them goes to the
+// door as it stands (--sysop-tty /dev/pts/3, say).  Words are letters,
+// digits and _ . / : = + , @ % - only: a door whose command line would hold
+// anything else (a blank, a quote, a shell character) is not started.
 
 if (typeof EX_STDIO === "undefined") load("sbbsdefs.js");
 
 var HOLDDRAW_DOOR = "/usr/bin/holddraw";
+
+// bbs.exec takes the door's command line as one text, split at blanks and
+// possibly read by a shell, so every word must stay one plain word: a text
+// from elsewhere (a caller's name through a specifier, say) must never
+// become a shell word or split in two.
+var HOLDDRAW_PLAIN_WORD = /^[A-Za-z0-9_.\/:=+,@%-]+$/;
 
 // The directory part of a path, with its trailing slash ("" for none).
 function holddraw_dir_of(path) {
@@ -82,25 +89,35 @@ function holddraw_main(args) {
     log("HoldDraw: no configuration given on the command line");
     return 1;
   }
-  var config = args[0];
+  var config = String(args[0]);
   var door = HOLDDRAW_DOOR;
   var rest = 1;
   if (args.length > 1 && String(args[1]).substr(0, 2) !== "--") {
-    door = args[1];
+    door = String(args[1]);
     rest = 2;
   }
-  var extra = "";
-  for (var i = rest; i < args.length; i++) extra += " " + args[i];
   var node_dir = system.node_dir;
   var moduser = node_dir + "MODUSER.DAT";
+  var words = [door, config, "--stdio", "--drop-file", node_dir + "DOOR32.SYS",
+               "--moduser-file", moduser];
+  for (var i = rest; i < args.length; i++) {
+    if (String(args[i]) !== "") words.push(String(args[i]));
+  }
+  for (var w = 0; w < words.length; w++) {
+    if (!HOLDDRAW_PLAIN_WORD.test(words[w])) {
+      log("HoldDraw: door not started: the command line's word " +
+          JSON.stringify(words[w]) + " holds a character other than " +
+          "letters, digits and _ . / : = + , @ % -");
+      return 1;
+    }
+  }
   // A result left from an earlier run must not be applied again.
   if (!holddraw_remove(moduser)) {
     log("HoldDraw: cannot remove the old " + moduser + "; door not started");
     return 1;
   }
-  var command = door + " " + config + " --stdio --drop-file " + node_dir +
-      "DOOR32.SYS --moduser-file " + moduser + extra;
-  var code = bbs.exec(command, EX_STDIO | EX_NATIVE, holddraw_dir_of(config));
+  var code = bbs.exec(words.join(" "), EX_STDIO | EX_NATIVE,
+                      holddraw_dir_of(config));
   var minutes = holddraw_read_result(moduser);
   if (minutes === null) {
     log("HoldDraw: the door ended with code " + code +

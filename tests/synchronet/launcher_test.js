@@ -232,6 +232,53 @@ test("a result that is no number changes nothing", () => {
   }
 });
 
+// bbs.exec gets one command text, split at blanks and possibly read by a
+// shell: a word that would not stay one plain word (a caller's name through
+// a specifier, say) keeps the door from starting, with the reason logged.
+test("a word that is not one plain word is refused", () => {
+  const bad = [
+    ["--sysop-tty", "/dev/pts/9;id"], ["--deal", "$(id)"], ["--deal", "a b"],
+    ["`id`"], ["--x", "it's"], ["--x", "~root"], ["--x", "a|b"],
+    ["--x", "a\nb"], ["--x", "\"q\""], ["--x", "*"],
+  ];
+  for (const extra of bad) {
+    const s = scratch(["EXITINFO_FILE NONE"]);
+    const r = launch(s, [s.config].concat(extra), "");
+    assert.strictEqual(r.execs.length, 0, JSON.stringify(extra));
+    assert.strictEqual(r.logged.length, 1, JSON.stringify(extra));
+    assert.ok(r.logged[0].startsWith(
+                  "HoldDraw: door not started: the command line's word " +
+                  JSON.stringify(extra[extra.length - 1])),
+              r.logged[0]);
+    assert.strictEqual(r.user.security.minutes, 7);
+    assert.strictEqual(r.bbs.start_time, START);
+  }
+  // The node directory and the configuration are words of it too.
+  const s = scratch(["EXITINFO_FILE NONE"]);
+  s.node = s.root + "/node 1/";
+  fs.mkdirSync(s.node);
+  let r = launch(s, [s.config], "");
+  assert.strictEqual(r.execs.length, 0);
+  assert.ok(r.logged[0].includes(JSON.stringify(s.node + "DOOR32.SYS")),
+            r.logged[0]);
+  r = launch(scratch([]), ["/srv/bbs/doors/hold draw.cfg"], "");
+  assert.strictEqual(r.execs.length, 0);
+});
+
+// Synchronet runs the launcher on SpiderMonkey 1.8.5 (ES5): Node would take
+// later syntax, so the source, its comments, strings and regular
+// expressions left out, must hold none of it.
+test("the launcher is plain ES5", () => {
+  const code = source.replace(/\/\/.*$/gm, "")
+                   .replace(/"(?:[^"\\\n]|\\.)*"/g, '""')
+                   .replace(/\/(?:[^/\\\n]|\\.)+\/[gimy]*/g, "/x/");
+  for (const later of [/\blet\b/, /\bconst\b/, /\bclass\b/, /=>/, /`/,
+                       /\.\.\./, /\bof\b/, /\basync\b/, /\byield\b/]) {
+    assert.ok(!later.test(code), "ES5 has no " + later);
+  }
+  assert.ok(/\bvar\b/.test(code) && /\bfunction\b/.test(code));
+});
+
 test("without a configuration the door is not started", () => {
   const s = scratch([]);
   const r = launch(s, [], "");
