@@ -373,7 +373,10 @@ void link_linger() {
   int fd = is_pty_slave(1) ? 1 : is_pty_slave(2) ? 2 : -1;
   if (fd < 0) return;
   // Until the terminal has taken what was written (bounded: a terminal
-  // nobody reads is not waited for), then the short while.
+  // nobody reads is not waited for), then the short while.  Linux hands a
+  // pty's bytes straight to the host's side, so the drain finds nothing
+  // queued there even when the host has read nothing: the short while is
+  // what gives a late host its time.
   int64_t start = clock_monotonic_ms();
   int queued = 0;
   while (carrier_flag && ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 &&

@@ -146,9 +146,11 @@ void link_hangup();
 // At the door's end with the caller on standard input/output and that a
 // pseudo-terminal (a BBS that runs the door under a pty and may stop
 // reading it the moment the door's process ends): waits until the
-// terminal has taken every byte (at most LINK_LINGER_DRAIN_MS), then
-// LINK_LINGER_MS more, so the host reads the last screen.  Nothing after
-// a hang-up, and a hang-up cuts the wait short.  platform_exit calls it.
+// terminal has taken every byte (at most LINK_LINGER_DRAIN_MS; on Linux
+// a pty's queue is empty at once, whether or not the host has read), then
+// LINK_LINGER_MS more, the wait that lets a late host read the last screen.
+// Nothing after a hang-up, and a hang-up cuts the wait short.  platform_exit
+// calls it.
 enum { LINK_LINGER_DRAIN_MS = 2000, LINK_LINGER_MS = 200 };
 void link_linger();
 // 1 once the line is gone (end of input, a reset, carrier lost, a line
