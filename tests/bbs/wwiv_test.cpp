@@ -108,6 +108,46 @@ TEST_F(WwivUser, AnyFailedCheckWritesNothingAndSaysWhy) {
   }
 }
 
+// A fatal ending makes the change through the fatal path once the caller's
+// time is known, never before it, and never a second time after the
+// door's own write (a fatal error later in the ending).
+TEST_F(WwivUser, AFatalEndingChangesTheTimeOnceAndOnlyOnceTheTimeIsKnown) {
+  const struct {
+    const char* what;
+    bool time_known;
+    bool written_first;  // the door's own write before the fatal error
+    float change;
+  } cases[] = {
+      {"fatal before the caller's time is known", false, false, 0},
+      {"fatal once it is known", true, false, -300},
+      {"fatal after the door's own write", true, true, -300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_test::write_file("user.lst", user_list(300.5f));
+    bbs_test::ChildResult r = bbs_test::run_child([&c] {
+      std::snprintf(settings.wwiv_user_path, sizeof settings.wwiv_user_path,
+                    "%s", "user.lst");
+      std::snprintf(settings.wwiv_chain_path, sizeof settings.wwiv_chain_path,
+                    "%s", "chain.txt");
+      settings.no_exitinfo = 1;
+      time_adjusted = -300;
+      if (c.time_known) {
+        ASSERT_EQ(read_exitinfo(""), 0);
+      }
+      if (c.written_first) {
+        ASSERT_EQ(
+            write_wwiv_time(settings.wwiv_user_path, settings.wwiv_chain_path),
+            0);
+      }
+      log_error(LOG_FATAL, "HOLDDRAW.LOG", "Can't Open HOLDDRAW.DAT file");
+    });
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_EQ(extratime_of(bbs_test::read_file("user.lst"), 2),
+              300.5f + c.change);
+  }
+}
+
 TEST_F(WwivUser, BothSettingsOrNeither) {
   bbs_test::write_file("user.lst", user_list(0));
   time_adjusted = 60;
