@@ -1,191 +1,285 @@
-// The league bulletins for the BBS: a plain-text and an ANSI file in DOS
-// text mode and a web page, with the league's best and worst ten of the
-// month, each caller's BBS, the league's total and last month's winner,
-// each put in place by rename.  The league screen in the door shares the
-// rows' layout (league_row_text); the record is record.cpp's.
+// The league's screen and bulletins: the rows the door's league screen and
+// the plain and ANSI bulletins show alike (the best and worst five of the
+// month with each caller's BBS, the league's total, last month's winner),
+// and the web page with the best and worst ten, made of the score page's
+// parts (records/page.cpp).  Files are put in place by the score
+// bulletins' writer; the record is record.cpp's.
 #include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
 #include "app/screens.h"
 #include "bbs/bbs.h"
+#include "door/door.h"
 #include "league/league.h"
-#include "platform/platform.h"
 
 void league_row_text(int place, const LeagueEntry& e, const char* bbs,
                      char* out, size_t len) {
-  std::snprintf(out, len, "  %2d %-20.20s %-18.18s %6ld %-11.11s %s", place,
-                e.name, bbs, static_cast<long>(e.profit), e.date,
+  char number[8] = "  ";
+  if (place > 0) std::snprintf(number, sizeof number, "%2d", place % 100);
+  // Minutes wider than their column (a packet may carry up to eleven
+  // places) take their room from the BBS's, so the row keeps its width.
+  char minutes[16];
+  int wide = std::snprintf(minutes, sizeof minutes, "%ld",
+                           static_cast<long>(e.profit));
+  int bbs_width = wide > 8 ? 18 - (wide - 8) : 18;
+  std::snprintf(out, len, "  %s %-20.20s %-*.*s %8s  %-11.11s  %s", number,
+                e.name, bbs_width, bbs_width, bbs, minutes, e.date,
                 game_name(e.game));
 }
 
 const char LEAGUE_ROW_HEADING[] =
-    "  Pos Name                 BBS                Minutes Date        Game";
+    " Pos Name                 BBS                Winnings  Date         Game";
 
 void league_month_text(int year, int month, char* out, size_t len) {
   std::snprintf(out, len, "%s %d", month_name(month - 1), year);
 }
 
-void league_winner_text(const LeagueDoc* record, char* out, size_t len) {
-  if (!record->has_winner) {
-    out[0] = 0;
-    return;
+namespace {
+
+// The league's name as it is shown: its title, else its id.
+const char* league_title(const LeagueDoc* r) {
+  return r->title[0] ? r->title : r->league;
+}
+
+LeagueLine* add_line(LeagueLine* out, int* n, int max, int color) {
+  if (*n >= max) return nullptr;
+  LeagueLine* l = &out[(*n)++];
+  l->color = color;
+  l->text[0] = 0;
+  return l;
+}
+
+void add_text(LeagueLine* out, int* n, int max, int color, const char* text) {
+  LeagueLine* l = add_line(out, n, max, color);
+  if (l) std::snprintf(l->text, sizeof l->text, "%s", text);
+}
+
+void add_centred(LeagueLine* out, int* n, int max, int color,
+                 const char* text) {
+  add_text(out, n, max, color, center_text(80, "%.79s", text));
+}
+
+void add_places(LeagueLine* out, int* n, int max, const LeagueDoc* r,
+                int best) {
+  LeagueEntry places[SCORE_SHOWN];
+  int count = league_rank(r, best, places, SCORE_SHOWN);
+  for (int i = 0; i < count; i++) {
+    LeagueLine* l = add_line(out, n, max, profit_color(places[i].profit));
+    if (l)
+      league_row_text(i + 1, places[i], league_bbs_name(r, places[i].system),
+                      l->text, sizeof l->text);
+  }
+  if (count == 0) add_centred(out, n, max, 37, "(no sessions yet)");
+}
+
+}  // namespace
+
+int league_screen_lines(const LeagueDoc* r, LeagueLine* out, int max) {
+  int n = 0;
+  char text[200];
+  // The heading, with as much of the league's name as the row holds.
+  int room = 79 - std::snprintf(text, sizeof text,
+                                "%s V%s League: ", id_product, id_version);
+  if (r && league_title(r)[0])
+    std::snprintf(text, sizeof text, "%s V%s League: %.*s", id_product,
+                  id_version, room > 0 ? room : 0, league_title(r));
+  else
+    std::snprintf(text, sizeof text, "%s V%s League Scores", id_product,
+                  id_version);
+  add_centred(out, &n, max, 33, text);
+  if (!r || r->year == 0) {
+    add_text(out, &n, max, 0, "");
+    add_text(out, &n, max, 0, "");
+    add_centred(out, &n, max, 33, "No league scores have arrived yet.");
+    return n;
   }
   char month[40];
-  league_month_text(record->winner_year, record->winner_month, month,
-                    sizeof month);
-  const char* bbs = league_bbs_name(record, record->winner.system);
-  std::snprintf(out, len, "Winner of %s: %s%s%s, %ld minutes", month,
-                record->winner.name, bbs[0] ? " of " : "", bbs,
-                static_cast<long>(record->winner.profit));
+  league_month_text(r->year, r->month, month, sizeof month);
+  std::snprintf(text, sizeof text, "%d BBS%s, league profit in %s: %ld minutes",
+                r->member_count, r->member_count == 1 ? "" : "es", month,
+                static_cast<long>(league_total(r)));
+  add_centred(out, &n, max, 34, text);
+  add_text(out, &n, max, 0, "");
+  add_text(out, &n, max, 37, LEAGUE_ROW_HEADING);
+  std::snprintf(text, sizeof text, "Top %d League Scores for the month of %s",
+                SCORE_SHOWN, month);
+  add_centred(out, &n, max, 33, text);
+  add_places(out, &n, max, r, 1);
+  add_text(out, &n, max, 0, "");
+  std::snprintf(text, sizeof text, "Worst %d League Scores for the month of %s",
+                SCORE_SHOWN, month);
+  add_centred(out, &n, max, 33, text);
+  add_places(out, &n, max, r, 0);
+  if (r->has_winner) {
+    add_text(out, &n, max, 0, "");
+    league_month_text(r->winner_year, r->winner_month, month, sizeof month);
+    std::snprintf(text, sizeof text, "Winner of %s", month);
+    add_centred(out, &n, max, 33, text);
+    LeagueLine* l = add_line(out, &n, max, profit_color(r->winner.profit));
+    if (l)
+      league_row_text(0, r->winner, league_bbs_name(r, r->winner.system),
+                      l->text, sizeof l->text);
+  }
+  return n;
 }
 
 namespace {
 
-enum Style { STYLE_PLAIN, STYLE_ANSI, STYLE_HTML };
-
-LeagueEntry ranked[2][LEAGUE_TABLE];
-int ranked_count[2];
-
-void text_table(FILE* f, int ansi, const LeagueDoc* r, int best,
-                const char* month) {
-  if (ansi) std::fputs("\x1b[33m", f);
-  std::fprintf(f, "\n\r        %s 10 League Scores for the month of %s\n\r",
-               best ? "Top" : "Worst", month);
-  if (ranked_count[best] == 0) {
-    if (ansi) std::fputs("\x1b[37m", f);
-    std::fputs("        (no sessions yet)\n\r", f);
-  }
-  char row[200];
-  for (int i = 0; i < ranked_count[best]; i++) {
-    const LeagueEntry& e = ranked[best][i];
-    if (ansi) std::fprintf(f, "\x1b[%dm", profit_color(e.profit));
-    league_row_text(i + 1, e, league_bbs_name(r, e.system), row, sizeof row);
-    std::fprintf(f, "%s\n\r", row);
-  }
-}
-
+// The text bulletins: the screen's lines after the cleared screen's
+// first row, each colour sent only when it changes.
 void write_text(FILE* f, int ansi, const LeagueDoc* r) {
-  char month[40];
-  league_month_text(r->year, r->month, month, sizeof month);
-  std::fputs(ansi ? "\x1b[0;40m\x1b[H\x1b[J\n\r" : "\f\n\r", f);
-  if (ansi) std::fputs("\x1b[1;33m", f);
-  std::fprintf(f, "          %s V%s League: %s\n\r", id_product, id_version,
-               r->title[0] ? r->title : r->league);
-  if (ansi) std::fputs("\x1b[34m", f);
-  std::fprintf(f, "          %d BBSes, league profit in %s: %ld minutes\n\r",
-               r->member_count, month, static_cast<long>(league_total(r)));
-  char winner[200];
-  league_winner_text(r, winner, sizeof winner);
-  if (winner[0]) {
-    if (ansi) std::fputs("\x1b[33m", f);
-    std::fprintf(f, "          %s\n\r", winner);
+  LeagueLine lines[LEAGUE_SCREEN_LINES];
+  int n = league_screen_lines(r, lines, LEAGUE_SCREEN_LINES);
+  bulletin_text_begin(f, ansi);
+  int color = 33;  // the heading's, set by bulletin_text_begin
+  for (int i = 0; i < n; i++) {
+    if (ansi && lines[i].color && lines[i].color != color) {
+      color = lines[i].color;
+      std::fprintf(f, "\x1b[%dm", color);
+    }
+    std::fprintf(f, "%s\n\r", lines[i].text);
   }
-  if (ansi) std::fputs("\x1b[37m", f);
-  std::fprintf(f, "\n\r%s\n\r", LEAGUE_ROW_HEADING);
-  text_table(f, ansi, r, 1, month);
-  text_table(f, ansi, r, 0, month);
-  if (ansi) std::fputs("\x1b[31m\x1b[0;37m", f);
+  bulletin_text_end(f, ansi);
 }
+
+// The league tables' columns on the page: the score tables' with the BBS.
+const PageColumn LEAGUE_COLUMNS[] = {
+    {"Position", 1, nullptr, "c1"}, {"Name", 0, "name", nullptr},
+    {"BBS", 0, "name", nullptr},    {"Winnings", 1, nullptr, "c3"},
+    {"Date", 0, nullptr, "c4"},     {"Game", 0, nullptr, "c5"},
+};
+constexpr int LEAGUE_COLUMN_COUNT =
+    static_cast<int>(sizeof LEAGUE_COLUMNS / sizeof LEAGUE_COLUMNS[0]);
 
 void html_table(FILE* f, const LeagueDoc* r, int best, const char* month) {
-  std::fprintf(f, "<h2>%s 10 League Scores for the month of ",
-               best ? "Top" : "Worst");
-  bulletin_html_text(f, month);
-  std::fputs(
-      "</h2>\n<table>\n<tr><th>Position</th><th>Name</th><th>BBS</th>"
-      "<th>Winnings</th><th>Date</th><th>Game</th></tr>\n",
-      f);
-  for (int i = 0; i < ranked_count[best]; i++) {
-    const LeagueEntry& e = ranked[best][i];
-    std::fprintf(f, "<tr class=\"%s\"><td class=\"n\">%d</td><td>",
-                 bulletin_profit_class(e.profit), i + 1);
-    bulletin_html_text(f, e.name);
-    std::fputs("</td><td>", f);
-    bulletin_html_text(f, league_bbs_name(r, e.system));
-    std::fprintf(f, "</td><td class=\"n\">%ld</td><td>",
-                 static_cast<long>(e.profit));
-    bulletin_html_text(f, e.date);
-    std::fputs("</td><td>", f);
-    bulletin_html_text(f, game_name(e.game));
-    std::fputs("</td></tr>\n", f);
+  static LeagueEntry places[LEAGUE_TABLE];
+  int count = league_rank(r, best, places, LEAGUE_TABLE);
+  char text[120];
+  std::snprintf(text, sizeof text, "%s %d League Scores for the month of %s",
+                best ? "Top" : "Worst", LEAGUE_TABLE, month);
+  page_section(f, text);
+  if (count == 0) {
+    page_nothing(f, "No sessions yet.");
+    page_section_end(f);
+    return;
   }
-  std::fputs("</table>\n", f);
+  page_table_begin(f, LEAGUE_COLUMNS, LEAGUE_COLUMN_COUNT);
+  for (int i = 0; i < count; i++) {
+    const LeagueEntry& e = places[i];
+    char number[16];
+    char profit[16];
+    std::snprintf(number, sizeof number, "%d", i + 1);
+    std::snprintf(profit, sizeof profit, "%ld", static_cast<long>(e.profit));
+    const PageCell cells[] = {
+        {number, 0}, {e.name, 0}, {league_bbs_name(r, e.system), 1},
+        {profit, 0}, {e.date, 0}, {game_name(e.game), 0}};
+    page_row(f, LEAGUE_COLUMNS, LEAGUE_COLUMN_COUNT, e.profit, cells);
+  }
+  page_table_end(f);
+  page_section_end(f);
+}
+
+// Last month's winner as the score page shows an all-time record: name,
+// BBS, minutes, date and game.
+void html_winner(FILE* f, const LeagueDoc* r) {
+  char month[40];
+  if (!r->has_winner) {
+    page_term(f, "Last month's winner");
+    page_none_yet(f);
+    return;
+  }
+  league_month_text(r->winner_year, r->winner_month, month, sizeof month);
+  char text[80];
+  std::snprintf(text, sizeof text, "Winner of %s", month);
+  page_term(f, text);
+  const LeagueEntry& w = r->winner;
+  char name[SCORE_NAME_SIZE];
+  std::snprintf(name, sizeof name, "%s", w.name);
+  // A word follows the name here: blanks after it would stand before it.
+  for (size_t n = std::strlen(name); n > 0 && name[n - 1] == ' '; --n)
+    name[n - 1] = 0;
+  page_detail_begin(f, page_profit_class(w.profit));
+  page_text(f, name);
+  const char* bbs = league_bbs_name(r, w.system);
+  if (bbs[0]) {
+    std::fputs(" of ", f);
+    page_sysop_text(f, bbs);
+  }
+  std::fprintf(f, ", %ld minutes, ", static_cast<long>(w.profit));
+  page_text(f, w.date);
+  std::fputs(" ", f);
+  page_text(f, month);
+  std::fputs(", ", f);
+  page_text(f, game_name(w.game));
+  page_detail_end(f);
+}
+
+void html_league(FILE* f, const LeagueDoc* r, const char* month) {
+  page_list_begin(f, "The League");
+  html_winner(f, r);
+  char text[80];
+  std::snprintf(text, sizeof text, "League profit in %s", month);
+  page_term(f, text);
+  page_detail_begin(f, page_profit_class(league_total(r)));
+  std::fprintf(f, "%ld minutes", static_cast<long>(league_total(r)));
+  page_detail_end(f);
+  page_term(f, "BBSes in the league");
+  if (r->member_count == 0) {
+    page_none_yet(f);
+  } else {
+    page_detail_begin(f, nullptr);
+    for (int i = 0; i < r->member_count; i++) {
+      if (i) std::fputs(", ", f);
+      if (r->members[i].bbs[0])
+        page_sysop_text(f, r->members[i].bbs);
+      else
+        std::fprintf(f, "System %d", r->members[i].system);
+    }
+    page_detail_end(f);
+  }
+  page_list_end(f);
 }
 
 void write_html(FILE* f, const LeagueDoc* r) {
   char month[40];
   league_month_text(r->year, r->month, month, sizeof month);
-  const char* title = r->title[0] ? r->title : r->league;
-  std::fputs(
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
-      "<meta charset=\"utf-8\">\n<title>",
-      f);
-  bulletin_html_text(f, title);
-  std::fputs(" league scores</title>\n<style>\n", f);
-  std::fputs(bulletin_html_style(), f);
-  std::fputs("</style>\n</head>\n<body>\n<h1>", f);
-  bulletin_html_text(f, id_product);
-  std::fputs(" League: ", f);
-  bulletin_html_text(f, title);
-  std::fprintf(f, "</h1>\n<p class=\"credit\">%d BBSes, league profit in ",
-               r->member_count);
-  bulletin_html_text(f, month);
-  std::fprintf(f, ": %ld minutes</p>\n", static_cast<long>(league_total(r)));
-  char winner[200];
-  league_winner_text(r, winner, sizeof winner);
-  if (winner[0]) {
-    std::fputs("<p class=\"even\">", f);
-    bulletin_html_text(f, winner);
-    std::fputs("</p>\n", f);
-  }
+  page_begin(f, "league scores", league_title(r));
   html_table(f, r, 1, month);
   html_table(f, r, 0, month);
-  struct tm now;
-  clock_local(clock_now(), &now);
-  std::fprintf(f,
-               "<p class=\"written\">Written <time datetime=\"%04d-%02d-%02dT"
-               "%02d:%02d:%02d\">%04d-%02d-%02d %02d:%02d</time></p>\n"
-               "</body>\n</html>\n",
-               1900 + now.tm_year, now.tm_mon + 1, now.tm_mday, now.tm_hour,
-               now.tm_min, now.tm_sec, 1900 + now.tm_year, now.tm_mon + 1,
-               now.tm_mday, now.tm_hour, now.tm_min);
+  html_league(f, r, month);
+  page_end(f);
+}
+
+void write_content(FILE* f, int style, const void* context) {
+  const LeagueDoc* r = static_cast<const LeagueDoc*>(context);
+  if (style == BULLETIN_WEB_PAGE)
+    write_html(f, r);
+  else
+    write_text(f, style == BULLETIN_ANSI_TEXT, r);
 }
 
 }  // namespace
 
 int league_write_bulletins(const LeagueDoc* record, char* reason,
                            size_t reason_len) {
-  ranked_count[1] = league_rank(record, 1, ranked[1], LEAGUE_TABLE);
-  ranked_count[0] = league_rank(record, 0, ranked[0], LEAGUE_TABLE);
-  struct Bulletin {
-    int bit;
-    int style;
-    const char* path;
+  const BulletinFile all[] = {
+      {BULLETIN_ASCII, BULLETIN_PLAIN_TEXT, settings.league_ascii_path},
+      {BULLETIN_ANSI, BULLETIN_ANSI_TEXT, settings.league_ansi_path},
+      {BULLETIN_HTML, BULLETIN_WEB_PAGE, settings.league_html_path},
   };
-  const Bulletin all[] = {
-      {BULLETIN_ASCII, STYLE_PLAIN, settings.league_ascii_path},
-      {BULLETIN_ANSI, STYLE_ANSI, settings.league_ansi_path},
-      {BULLETIN_HTML, STYLE_HTML, settings.league_html_path},
-  };
-  int failed = 0;
+  // Only those the sysop asked for.
+  BulletinFile set[3];
+  int n = 0;
+  for (const BulletinFile& b : all)
+    if (b.path[0]) set[n++] = b;
+  char reasons[3][BULLETIN_REASON_SIZE];
+  int failed = bulletin_write_files(set, n, write_content, record, reasons);
   reason[0] = 0;
-  for (const Bulletin& b : all) {
-    if (b.path[0] == 0) continue;
-    Replacement r;
-    int bad = replacement_open(b.path, b.style == STYLE_HTML ? "wb" : "wt", &r);
-    if (!bad) {
-      if (b.style == STYLE_HTML)
-        write_html(r.stream, record);
-      else
-        write_text(r.stream, b.style == STYLE_ANSI, record);
-      bad = replacement_commit(&r, 0, FLUSH_DERIVED);
-    }
-    if (bad) {
-      if (!failed)
-        std::snprintf(reason, reason_len, "%s: %s", b.path,
-                      share_failure_reason());
-      failed |= b.bit;
+  for (int i = 0; i < n; i++) {
+    if (failed & set[i].bit) {
+      std::snprintf(reason, reason_len, "%s: %s", set[i].path, reasons[i]);
+      break;
     }
   }
   return failed;

@@ -208,26 +208,40 @@ int league_record_load(LeagueDoc* record, char* reason, size_t reason_len);
 int league_record_save(const LeagueDoc* record, char* reason,
                        size_t reason_len);
 
-/* bulletin.cpp: the league bulletins */
+/* bulletin.cpp: the league's screen and bulletins */
 
 // Rewrites the league's plain, ANSI and HTML bulletins (the LEAGUE_*_FILE
-// keys; an unset one is left out) from the record: the month's best and
-// worst ten with each caller's BBS, the league's total and last month's
-// winner.  Each is written beside its path and renamed over it.  0, or the
-// BULLETIN_ bits of those that could not be written, the reason of the
-// first in reason[].
+// keys; an unset one is left out) from the record.  The plain and ANSI ones
+// are the league screen's lines (league_screen_lines); the web page, made
+// as the score page is, holds the month's best and worst ten with each
+// caller's BBS, last month's winner, the league's total and its BBSes, every
+// text from a packet escaped.  Each is written beside its path and renamed
+// over it.  0, or the BULLETIN_ bits of those that could not be written,
+// the path and reason of the first in reason[].
 int league_write_bulletins(const LeagueDoc* record, char* reason,
                            size_t reason_len);
-// One place of a league table as the screen and the bulletins show it
-// (75 columns), and the heading above such rows.
+// One place of a league table as the screen and the text bulletins show
+// it (79 columns; place 0 leaves the place blank), and the heading above
+// such rows.
 void league_row_text(int place, const LeagueEntry& e, const char* bbs,
                      char* out, size_t len);
 extern const char LEAGUE_ROW_HEADING[];
 // "March 2026" for a month 1 to 12.
 void league_month_text(int year, int month, char* out, size_t len);
-// "Winner of February 2026: NAME of BBS, N minutes", or "" when the
-// record keeps no winner.
-void league_winner_text(const LeagueDoc* record, char* out, size_t len);
+// A row of the league screen: its colour (an SGR code; 0 keeps the one
+// before) and its text, at most 79 columns.
+enum { LEAGUE_LINE_SIZE = 120, LEAGUE_SCREEN_LINES = 24 };
+struct LeagueLine {
+  int color;
+  char text[LEAGUE_LINE_SIZE];
+};
+// The league screen from its second row on, as the door shows it and the
+// text bulletins hold it, within 80 x 24 with room for a prompt: the
+// league's name, its BBSes and total, the best and worst five of the month
+// with each caller's BBS, and last month's winner as a row; without a
+// record (null, or one that holds no month yet) the heading and "No league
+// scores have arrived yet.".  The count of lines (at most max).
+int league_screen_lines(const LeagueDoc* record, LeagueLine* out, int max);
 
 /* keys.cpp: key pairs and signatures (libsodium; holddraw-records only) */
 

@@ -1,8 +1,9 @@
 // The game records: the record kept in HOLDDRAW.DAT and shared by every
 // node (monthly best and worst tables, all-time records, the last royal
 // flush, profit totals), the update lock that serialises every change to
-// it, the score-table update and the two score bulletins.  The screens that
-// show the records live in app/ (app/screens.h).
+// it, the score-table update, the score bulletins and the parts every web
+// page of the door is made of.  The screens that show the records live in
+// app/ (app/screens.h).
 #pragma once
 
 #include <bit>
@@ -290,14 +291,92 @@ int write_bulletins();
 // Why the bulletin of bit could not be written by the last write_bulletins
 // (empty when it was).
 const char* bulletin_failure_reason(int bit);
-// A text from the record or the door for a web page: CP437 as UTF-8, and
-// every character that means something to HTML as its reference.
-void bulletin_html_text(FILE* f, const char* text);
-// The score page's style sheet (the ANSI bulletin's colours), for other
-// pages that should look the same.
-const char* bulletin_html_style();
-// The page's class for a profit in that style sheet.
-const char* bulletin_profit_class(int32_t profit);
+// How a bulletin file is written: plain text or ANSI in DOS text mode, or
+// a web page.
+enum BulletinStyle {
+  BULLETIN_PLAIN_TEXT = 0,
+  BULLETIN_ANSI_TEXT = 1,
+  BULLETIN_WEB_PAGE = 2,
+};
+enum { BULLETIN_REASON_SIZE = 400 };
+// One bulletin file: its BULLETIN_ bit, its BulletinStyle and its path.
+struct BulletinFile {
+  int bit;
+  int style;
+  const char* path;
+};
+// Writes each of files[0..n) through write(stream, style, context) to a new
+// file of its own beside its path (DOS text mode, or UTF-8 bytes as they
+// are for a page; made for the BBS and its web server to read,
+// FILE_READERS) and renames it over the path, so the BBS never shows a
+// half-written one; one that cannot be written (an empty path among them)
+// is left as it was, its reason in reasons[i] (empty for the others), and
+// the rest are still written.  0, or the bits of those not written.
+int bulletin_write_files(const BulletinFile* files, int n,
+                         void (*write)(FILE*, int, const void*),
+                         const void* context,
+                         char (*reasons)[BULLETIN_REASON_SIZE]);
+// A text bulletin's first bytes: the caller's screen cleared (a form feed
+// without ANSI), a blank row, and with ANSI the heading's bright yellow.
+void bulletin_text_begin(FILE* f, int ansi);
+// Its last bytes: with ANSI, the colours back to the terminal's own.
+void bulletin_text_end(FILE* f, int ansi);
 // The door's answer to write_bulletins' failures: the old bulletin stays
 // and the sysop reads a note in the log naming the file and the reason.
 void note_bulletin_failures(int failed);
+
+/* page.cpp: the parts of the door's web pages */
+
+// Every page of the door (the score page, the league's) is made of these,
+// in this order: page_begin, sections of tables or lists, page_end.  Every
+// text is escaped; a page holds no script and loads nothing from
+// elsewhere; the style sheet lays it out for a phone and a desktop alike.
+
+// A text from the record, a packet or the door: CP437 as UTF-8, and every
+// character that means something to HTML as its reference.
+void page_text(FILE* f, const char* text);
+// A text the sysop or a BBS wrote (a BBS's or a league's name): taken as
+// UTF-8 when it is that, else as CP437; escaped either way.
+void page_sysop_text(FILE* f, const char* text);
+// The style sheet's class for a profit: the ANSI bulletins' colour.
+const char* page_profit_class(int32_t profit);
+// The page's head (its title "PRODUCT WHAT", an em dash and NAME) and its
+// header: NAME large (both left out when NAME is empty), "PRODUCT
+// VVERSION WHAT" and the credits.
+void page_begin(FILE* f, const char* what, const char* name);
+// The foot with the time the page was written, and the page's end.
+void page_end(FILE* f);
+// A section under its heading, and its end.
+void page_section(FILE* f, const char* heading);
+void page_section_end(FILE* f);
+// A line saying a table or a record is empty ("No sessions yet.").
+void page_nothing(FILE* f, const char* text);
+// A column of a table: its heading (and its label in the phone's layout),
+// numbers (right-aligned) or not, its cells' class and its width's class
+// (null: the column takes a share of the room left).
+struct PageColumn {
+  const char* label;
+  int number;
+  const char* cell;
+  const char* width;
+};
+// A cell's text, and whether the sysop wrote it (page_sysop_text) or not.
+struct PageCell {
+  const char* text;
+  int sysop;
+};
+// A table of places: its columns, then one row per place in its profit's
+// colour, then its end.
+void page_table_begin(FILE* f, const PageColumn* columns, int n);
+void page_row(FILE* f, const PageColumn* columns, int n, int32_t profit,
+              const PageCell* cells);
+void page_table_end(FILE* f);
+// A section of records: titles (page_term), each followed by its detail
+// between page_detail_begin (with its class, or null) and page_detail_end.
+void page_list_begin(FILE* f, const char* heading);
+void page_term(FILE* f, const char* title);
+void page_detail_begin(FILE* f, const char* cls);
+void page_detail_end(FILE* f);
+// A detail saying nobody holds the record: "None yet.".
+void page_none_yet(FILE* f);
+void page_list_end(FILE* f);

@@ -91,15 +91,58 @@ TEST_F(LeagueScreenTest, FitsTheScreenWithAnsiAndWithout) {
               std::string::npos);
     // The long name is cut to its column; each row names its BBS.
     EXPECT_NE(all.find("   1 A Name That Is Far T A Very Long BBS Na"
-                       "    250  9:05,  2nd Wild Poker"),
+                       "      250   9:05,  2nd  Wild Poker"),
               std::string::npos)
         << all;
     EXPECT_NE(all.find("Caller Number 1      The Hub BBS"), std::string::npos);
     EXPECT_EQ(all.find("Caller Number 5 "), std::string::npos) << "five only";
-    EXPECT_NE(all.find("Winner of February 2026: Last Winner of The Hub BBS, "
-                       "77 minutes"),
+    // Last month's winner: a heading, then the winner's row without a place.
+    EXPECT_NE(all.find("Winner of February 2026\n     Last Winner          "
+                       "The Hub BBS              77"),
               std::string::npos)
         << all;
+  }
+}
+
+// The longest names the definition and packets allow, and minutes as wide
+// as a packet may carry, stay on their rows: the prompt keeps row 22.
+TEST_F(LeagueScreenTest, LongNamesAndWideMinutesKeepTheirRows) {
+  auto r = league_test::new_doc(LEAGUE_RECORD);
+  std::snprintf(r->league, sizeof r->league, "%s", "TESTLG");
+  std::snprintf(r->title, sizeof r->title, "%s",
+                "A League Title Of Sixty Bytes Exactly, Which Is The Limit!!");
+  r->system = 2;
+  r->year = 2026;
+  r->month = 9;
+  r->members[r->member_count++] = {
+      3, 0, -2000000000,
+      "A BBS Name Of Sixty Bytes Exactly, Which Is The Longest...."};
+  for (int i = 0; i < LEAGUE_TABLE; i++) {
+    r->best[r->best_count++] =
+        entry(3, 2000000000 - i, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", 3,
+              "23:59, 30th");
+    r->worst[r->worst_count++] = entry(3, -2000000000 + i, "Y", 3);
+  }
+  r->has_winner = 1;
+  r->winner = entry(3, -2000000000, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+  r->winner_year = 2026;
+  r->winner_month = 8;
+  write_file(door_dir_ + "HOLDDRAW.LEA", league_test::written(*r));
+  for (int ansi = 1; ansi >= 0; ansi--) {
+    door_ctl(ansi ? 255 : 0, CTL_ANSI);
+    keys("x");
+    show_league_scores();
+    sent();
+    EXPECT_EQ(read_file("HOLDDRAW.LOG"), "") << "the record was taken";
+    for (int y = 1; y <= 24; y++) EXPECT_LE(row(y).size(), 79u) << y;
+    EXPECT_NE(row(22).find("Press Any Key To Continue"), std::string::npos)
+        << ansi;
+    EXPECT_NE(row(2).find("League: A League Title Of Sixty Bytes"),
+              std::string::npos)
+        << row(2);
+    EXPECT_NE(row(21).find("XXXXXXXXXXXXXXXXXXXX A BBS Name Of S -2000000000"),
+              std::string::npos)
+        << row(21);
   }
 }
 

@@ -1,9 +1,9 @@
 // The pictures in docs/: the play screen as a caller sees it (the built
 // door played through a winning hand, its bytes rebuilt by libvterm as the
 // end-to-end tests rebuild them, each cell drawn in the PC's colours) and
-// the web page written from a sample record by the door's own writer.
-// Writes DIR/play-screen.html and DIR/scores.html; docs/make-screenshots
-// turns them into images with headless Chromium.
+// the web pages written from sample records by the door's own writers.
+// Writes DIR/play-screen.html, DIR/scores.html and DIR/league.html;
+// docs/make-screenshots turns them into images with headless Chromium.
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -12,6 +12,7 @@
 #include "bbs/bbs.h"
 #include "e2e/deal.h"
 #include "e2e/door_run.h"
+#include "league/league.h"
 #include "platform/platform.h"
 #include "records/records.h"
 
@@ -195,6 +196,63 @@ int scores_page(const std::string& dir) {
   return write_bulletins() == 0 ? 0 : 1;
 }
 
+LeagueEntry league_entry(int system, int32_t profit, const char* name,
+                         const char* date, uint8_t game) {
+  LeagueEntry e{};
+  e.system = static_cast<uint16_t>(system);
+  e.profit = profit;
+  e.game = game;
+  std::snprintf(e.name, sizeof e.name, "%s", name);
+  std::snprintf(e.date, sizeof e.date, "%s", date);
+  return e;
+}
+
+// A month of a league of three BBSes, written by the league's page writer
+// (after scores_page, whose settings it keeps).
+int league_page(const std::string& dir) {
+  std::snprintf(settings.league_html_path, sizeof settings.league_html_path,
+                "%s/league.html", dir.c_str());
+  static LeagueDoc r;
+  league_doc_clear(&r, LEAGUE_RECORD);
+  std::snprintf(r.league, sizeof r.league, "EXAMPLE");
+  std::snprintf(r.title, sizeof r.title, "Example League");
+  r.system = 1;
+  r.year = 2026;
+  r.month = 3;
+  r.members[r.member_count++] = {1, 0, 143, "Example BBS"};
+  r.members[r.member_count++] = {2, 0, -60, "Second Example BBS"};
+  r.members[r.member_count++] = {3, 0, 25, "Third Example BBS"};
+  const LeagueEntry best[] = {
+      league_entry(2, 320, "Quiet Storm", "22:01, 25th", GAME_DOUBLE_UP),
+      league_entry(1, 245, "Card Shark", "21:12, 27th", GAME_DEUCES_WILD),
+      league_entry(3, 190, "Full House Fan", "19:30, 12th", GAME_WILD_POKER),
+      league_entry(1, 130, "Night Owl", "23:40, 14th", GAME_DOUBLE_UP),
+      league_entry(3, 75, "Night Owl", " 8:15,  3rd", GAME_DRAW_POKER),
+      league_entry(1, 60, "Lucky Seven", " 9:05,  2nd", GAME_DRAW_POKER),
+      league_entry(2, 44, "Deuce Hunter", "16:20, 18th", GAME_DEUCES_WILD),
+      league_entry(1, 12, "Test Caller", "18:30, 20th", GAME_WILD_POKER),
+  };
+  const LeagueEntry worst[] = {
+      league_entry(2, -410, "Big Spender", " 0:45, 26th", GAME_DOUBLE_UP),
+      league_entry(1, -310, "High Roller", " 1:15, 22nd", GAME_DOUBLE_UP),
+      league_entry(3, -120, "Guest", "20:05,  7th", GAME_DRAW_POKER),
+      league_entry(1, -95, "Lone Gambler", "17:45,  9th", GAME_WILD_POKER),
+      league_entry(2, -30, "Deuce Hunter", "15:10, 17th", GAME_DEUCES_WILD),
+      league_entry(1, -12, "Test Caller", "19:00, 19th", GAME_DEUCES_WILD),
+  };
+  for (const LeagueEntry& e : best) r.best[r.best_count++] = e;
+  for (const LeagueEntry& e : worst) r.worst[r.worst_count++] = e;
+  r.has_winner = 1;
+  r.winner =
+      league_entry(3, 275, "Full House Fan", "20:44, 16th", GAME_WILD_POKER);
+  r.winner_year = 2026;
+  r.winner_month = 2;
+  char why[2 * SHARED_PATH_MAX];
+  if (league_write_bulletins(&r, why, sizeof why) == 0) return 0;
+  std::fprintf(stderr, "the league page was not written: %s\n", why);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,5 +262,6 @@ int main(int argc, char** argv) {
   }
   int bad = play_screen(argv[1]);
   bad |= scores_page(argv[1]);
+  bad |= league_page(argv[1]);
   return bad;
 }

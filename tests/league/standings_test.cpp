@@ -151,9 +151,16 @@ TEST(LeagueStandings, ANewMonthKeepsLastMonthsWinner) {
   ASSERT_EQ(r->has_winner, 1);
   EXPECT_STREQ(r->winner.name, "Alice");
   EXPECT_EQ(r->winner_month, 3);
-  char text[200];
-  league_winner_text(r.get(), text, sizeof text);
-  EXPECT_STREQ(text, "Winner of March 2026: Alice of BBS 2, 40 minutes");
+  // The screen's last rows: the winner's month, then the winner's row.
+  LeagueLine lines[LEAGUE_SCREEN_LINES];
+  int n = league_screen_lines(r.get(), lines, LEAGUE_SCREEN_LINES);
+  ASSERT_GE(n, 2);
+  EXPECT_NE(std::string(lines[n - 2].text).find("Winner of March 2026"),
+            std::string::npos);
+  EXPECT_EQ(std::string(lines[n - 1].text),
+            "     Alice                BBS 2                    40   9:05,  2nd"
+            "  Draw Poker");
+  EXPECT_EQ(lines[n - 1].color, 32);
   // A month without sessions keeps the winner before it.
   ASSERT_EQ(league_roll_month(r.get(), 2026, 5), 1);
   EXPECT_STREQ(r->winner.name, "Alice");

@@ -377,7 +377,7 @@ TEST_F(PageTest, RecordsRoyalFlushAndTheMonthsTotalFollowTheTables) {
       "<dt>Worst Player of All Time</dt>\n<dd class=\"none\">None yet.</dd>",
       "<dt>Last Player to Achieve a Royal Flush</dt>\n<dd class=\"gain\">"
       "ALICE, 10:15, 3rd March 2026, Wild Poker</dd>",
-      "<dt>Callers' profit in March 2026</dt>\n<dd class=\"loss\">-37 "
+      "<dt>Callers&#39; profit in March 2026</dt>\n<dd class=\"loss\">-37 "
       "minutes</dd>",
       "<h2>Worst 5 Scores for the month of March 2026</h2>\n<p "
       "class=\"none\">No sessions yet.</p>",

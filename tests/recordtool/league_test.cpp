@@ -327,11 +327,13 @@ TEST_F(LeagueTool, ANewMonthStartsNewStandingsAndKeepsLastMonthsWinner) {
         run_tool(bbs_[m].dir, {bbs_[m].config(), "league-toss"}, april);
     ASSERT_EQ(tossed.code, 0) << tossed.err;
     std::string text = read_file(bbs_[m].door() + "/LEAGUE.ASC");
-    EXPECT_NE(text.find("Winner of March 2026: Two Alice of Second BBS, 50 "
-                        "minutes"),
+    size_t winner = text.find("Winner of March 2026");
+    ASSERT_NE(winner, std::string::npos) << text;
+    EXPECT_NE(text.find("     Two Alice            Second BBS               50",
+                        winner),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Top 10 League Scores for the month of April 2026"),
+    EXPECT_NE(text.find("Top 5 League Scores for the month of April 2026"),
               std::string::npos);
     EXPECT_EQ(text.find("Three Alice"), std::string::npos) << text;
   }
