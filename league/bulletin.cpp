@@ -17,8 +17,9 @@ void league_row_text(int place, const LeagueEntry& e, const char* bbs,
                      char* out, size_t len) {
   char number[8] = "  ";
   if (place > 0) std::snprintf(number, sizeof number, "%2d", place % 100);
-  // Minutes wider than their column (a packet may carry up to eleven
-  // places) take their room from the BBS's, so the row keeps its width.
+  // Minutes wider than their column (a packet may carry eleven
+  // characters of them) take their room from the BBS's, so the row keeps
+  // its width.
   char minutes[16];
   int wide = std::snprintf(minutes, sizeof minutes, "%ld",
                            static_cast<long>(e.profit));
