@@ -5,6 +5,7 @@
 // may reach past the window or be wider than its box.  The same check on
 // the page without its narrow layout must find the overflow, so the check
 // is known to see one.  Skipped, with a word, when Chromium is missing.
+// The harness (records/page_browser.h) lays the league's page out too.
 #include "records/page_browser.h"
 
 #include <string>
