@@ -114,15 +114,16 @@ void log_error(int kind, const char* name, const char* format, ...) {
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
-  // A helper's errors are the door's to log and act on; one released at a
-  // hang-up outlives its door, so the sysop hears of it from the helper.
+  // A helper's errors are the door's to log and act on; one that outlives
+  // its door (released at a hang-up or the end of the window, or its door
+  // killed) tells the sysop itself.
   if (worker_is_helper()) {
     if (worker_released()) {
       if (FILE* log = open_log(name)) {
         write_log_line(log, message);
         write_log_line(log,
                        "A session could not be saved after its door had "
-                       "ended (the caller hung up).");
+                       "ended.");
         fclose(log);
       }
     }

@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   play_state.session_profit = size > 0 ? static_cast<int8_t>(data[0]) : 0;
   play_state.session_hands = 1;
   play_state.game_type = size > 1 ? data[1] % 4 : 0;
-  FUZZ_GUARDED(update_at_exit());
+  // The session goes to a helper, as at the door's end; its failure comes
+  // back as the door's.
+  FUZZ_GUARDED({
+    update_at_exit();
+    update_wait_for_saves();
+  });
   if (fuzz::last_exit_code == -1) {
     // Screens end on a key: give one for each.
     script_link_input("xx", 2);

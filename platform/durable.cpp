@@ -166,7 +166,10 @@ int replacement_open(const char* target, const char* mode, Replacement* r,
       r->fd = openat(place.dir, r->temp_name,
                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (r->fd < 0 && errno == EINTR);
-    if (r->fd >= 0) break;
+    if (r->fd >= 0) {
+      temporary_mark_live(r->fd);  // not a leftover while this one lives
+      break;
+    }
     if (errno != EEXIST || tries == NAME_TRIES) {
       int err = errno;
       r->temp[0] = r->temp_name[0] = 0;

@@ -427,6 +427,9 @@ enum ShareMode : uint8_t {
   SHARE_DENY_NONE = 0,  // readers: never lock anyone out
   SHARE_DENY_WRITE,     // binary writers: keep other writers out
   SHARE_DENY_ALL,       // text writers: keep everyone out
+  SHARE_UNLOCKED,       // readers of a file no writer ever denies reading
+                        // (one replaced whole by a rename): take and test
+                        // no lock, so no other program's lock keeps them out
 };
 
 // Whom a file is for, which sets the mode and group it is made with (never
@@ -574,7 +577,8 @@ struct Replacement {
 // Starts replacing target: a new file with a fresh name in target's
 // directory ("<name>.<random>.tmp"), created with O_CREAT|O_EXCL|
 // O_NOFOLLOW (so never through a link, never over another's file) and
-// close-on-exec, in the directory share_open's walk finds.  A file of the
+// close-on-exec, in the directory share_open's walk finds, and marked
+// live (temporary_mark_live) while it is open.  A file of the
 // door (audience other than FILE_AS_FOUND) gets its class's mode and the
 // directory's group; any other takes the permission bits and group of the
 // file it replaces, never its set-id or sticky bits (a first one is made
@@ -650,6 +654,19 @@ int private_file_read(const char* path, const char* owner_of, uint8_t* out,
 int private_file_create(const char* path, const void* bytes, size_t n,
                         char* reason, size_t len);
 
+/* leftovers.cpp: new files a killed writer left behind */
+
+// Marks a replacement's new file (open on fd) as its writer's while the
+// writer lives: a lock the system drops when the process ends.  0, or 1
+// when the file system cannot lock.
+int temporary_mark_live(int fd);
+// Removes the leftovers beside target (links of its last part followed as
+// share_open follows them): files named "<name>.<six letters or
+// digits>.tmp" after target's name, regular, last written at least
+// min_age_s seconds ago and marked by no live writer.  Never follows a
+// link; a file it cannot open is left.  Returns how many it removed.
+int leftovers_remove(const char* target, int64_t min_age_s);
+
 /* names.cpp: file names in a directory */
 
 // path itself when its directory holds that exact name; otherwise the one
@@ -692,17 +709,20 @@ enum WorkerState : uint8_t { WORKER_RUNNING, WORKER_DONE, WORKER_FAILED };
 
 // Forks a helper.  In the helper returns 0: it has every descriptor of the
 // door pointed at /dev/null (the caller's line and the sysop's terminal
-// are out of its reach), ignores hang-ups and ends through worker_end.  In
-// the door returns the helper's process number, with *report the
-// descriptor its report arrives on and *release the one worker_release
-// takes; -1 when no helper could be made.  A helper ends when the door
-// ends, whatever way it ends, unless released before.
+// are out of its reach), runs in a session of its own, ignores hang-ups
+// and the stop signals (SIGHUP, SIGINT, SIGTERM, SIGQUIT) and ends only
+// through worker_end: its work's own bound is what ends it, not the door's
+// end, whatever way the door ends (a SIGKILL included).  In the door
+// returns the helper's process number, with *report the descriptor its
+// report arrives on and *release the one worker_release takes; -1 when no
+// helper could be made.
 int worker_start(int* report, int* release);
-// Lets a helper finish on its own after the door has ended.
+// Tells a helper that its report will not be read: the door is leaving.
 void worker_release(int release);
 // 1 inside a helper.
 int worker_is_helper();
-// 1 inside a helper its door has released: its report may reach nobody.
+// 1 inside a helper whose report may reach nobody: its door released it or
+// is gone (it then tells the sysop itself).
 int worker_released();
 // Ends a helper: flushes what durable_flush_pending holds, reports message
 // (empty or null: nothing to tell) and exits with code (0: done).

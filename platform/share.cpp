@@ -893,7 +893,8 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
   // shared locks need read access: every opener but a plain reader opens
   // read-write, whatever the stream itself does.  O_NONBLOCK keeps open()
   // from waiting on a FIFO or a device; such a file is refused below.
-  int plain_reader = !m.write && share == SHARE_DENY_NONE;
+  int plain_reader =
+      !m.write && (share == SHARE_DENY_NONE || share == SHARE_UNLOCKED);
   int flags = plain_reader ? O_RDONLY : O_RDWR;
   if (m.create) flags |= O_CREAT;
   if (m.exclusive) flags |= O_EXCL;
@@ -943,7 +944,8 @@ FILE* share_open(const char* path, const char* mode, ShareMode share,
     errno = EACCES;
     return nullptr;
   }
-  int locked = take_share_locks(fd, m, share);
+  int locked =
+      share == SHARE_UNLOCKED && !m.write ? 0 : take_share_locks(fd, m, share);
   if (locked != 0) {
     int err = errno;
     close(fd);

@@ -1,56 +1,37 @@
 // Helper processes that finish a piece of file work while the door goes on
 // with its caller: a copy of the door that holds none of its caller's line
-// or screen, ends by one report to the door, is waited for by it and does
-// not outlive it unless released.  What a helper does is its caller's.
+// or screen, ends by one report to the door, and finishes its work whatever
+// ends the door (a hang-up, a stop signal to the node's process group, a
+// kill of the door).  What a helper does, and the bound of its work, is its
+// caller's.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/platform.h"
 
 namespace {
 
+// Longest wait for a new helper to leave the door's process group.
+constexpr int UP_WAIT_MS = 2000;
+
 int report_fd = -1;   // in a helper: where its report goes
-int release_fd = -1;  // in a helper: a byte here lets it outlive the door
-volatile sig_atomic_t released = 0;  // that byte has been read
-
-// Reads the release byte once.  Outside the handler the door's death
-// signal is held meanwhile: the handler coming between the read and the
-// flag would find the byte gone and end a released helper.
-int take_release() {
-  char c;
-  if (!released && read(release_fd, &c, 1) == 1) released = 1;
-  return released;
-}
-
-int take_release_held() {
-  sigset_t usr1, old;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  sigprocmask(SIG_BLOCK, &usr1, &old);
-  int got = take_release();
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-  return got;
-}
-
-// The door is gone: the helper goes with it, unless the door released it
-// first (it then finishes its work on its own).
-void on_door_gone(int) {
-  if (take_release()) return;
-  _exit(1);
-}
+int release_fd = -1;  // in a helper: a byte here says nobody reads the report
+pid_t door_pid = 0;   // in a helper: the door that started it
+int released = 0;     // the door let go of it, or is gone
 
 // Every descriptor the door had (its caller's line, the sysop's terminal,
-// standard input and output) is pointed at /dev/null in the helper, so
-// nothing it does can reach them and no file it opens takes their numbers.
+// standard input and output, a lock it held) is pointed at /dev/null in
+// the helper, so nothing it does can reach them and no file it opens takes
+// their numbers.
 void quiet_descriptors(int keep, int keep_too) {
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   DIR* dir = opendir("/proc/self/fd");
@@ -66,38 +47,48 @@ void quiet_descriptors(int keep, int keep_too) {
   if (null_fd > 2) close(null_fd);
 }
 
-void default_signals() {
+// A session the caller saw closed is the helper's to save whatever the
+// node's line and the BBS do: hang-ups and stop signals are ignored (the
+// door handles them), a report nobody reads any more fails quietly, and
+// the faults end it as usual.
+void helper_signals() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
-  // A hang-up is the door's to handle; the helper finishes its work
-  // (bounded by its own waits) whatever the line does.
   sa.sa_handler = SIG_IGN;
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGWINCH, &sa, nullptr);
+  const int ignored[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGWINCH, SIGPIPE};
+  for (int sig : ignored) sigaction(sig, &sa, nullptr);
   sa.sa_handler = SIG_DFL;
-  const int dflt[] = {SIGTERM, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+  const int dflt[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGUSR1};
   for (int sig : dflt) sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
 int worker_start(int* report, int* release) {
-  int p[2], r[2];
+  int p[2], r[2], up[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
   if (pipe2(r, O_CLOEXEC | O_NONBLOCK) != 0) {
     close(p[0]);
     close(p[1]);
     return -1;
   }
+  if (pipe2(up, O_CLOEXEC) != 0) {
+    for (int fd : {p[0], p[1], r[0], r[1]}) close(fd);
+    return -1;
+  }
   pid_t door = getpid();
+  // The stop signals wait while the helper is made: one that came before
+  // the helper ignores them would end it (or run the door's handler in it).
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  const int stop_signals[] = {SIGHUP, SIGINT, SIGTERM, SIGQUIT};
+  for (int sig : stop_signals) sigaddset(&stops, sig);
+  sigprocmask(SIG_BLOCK, &stops, &old);
   pid_t pid = fork();
+  if (pid != 0) sigprocmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) {
-    close(p[0]);
-    close(p[1]);
-    close(r[0]);
-    close(r[1]);
+    for (int fd : {p[0], p[1], r[0], r[1], up[0], up[1]}) close(fd);
     return -1;
   }
   if (pid == 0) {
@@ -105,23 +96,29 @@ int worker_start(int* report, int* release) {
     close(r[1]);
     report_fd = p[1];
     release_fd = r[0];
-    default_signals();
-    // A helper does not outlive its door, unless released: one killed with
-    // it leaves the files as the last rename left them, whole.
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on_door_gone;
-    sigaction(SIGUSR1, &sa, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGUSR1);
-    // Gone already (its death signal may come as well, and then finds the
-    // release taken).
-    if (getppid() != door && !take_release_held()) _exit(1);
+    door_pid = door;
+    released = 0;
+    helper_signals();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    // A session of its own: what a BBS sends the node's process group (a
+    // SIGKILL as its last resort included) and the hang-up of the node's
+    // terminal never reach it; it ends by its own bound.
+    setsid();
+    close(up[0]);
+    close(up[1]);  // the door may go on: the helper is out of its group
     quiet_descriptors(p[1], r[0]);
     return 0;
   }
   close(p[1]);
   close(r[0]);
+  close(up[1]);
+  // Until the helper has its own session, a signal to the node's process
+  // group would still reach it: the door waits for that (a moment, bounded
+  // in case the system never runs the helper).
+  struct pollfd pfd = {up[0], POLLIN, 0};
+  while (poll(&pfd, 1, UP_WAIT_MS) < 0 && errno == EINTR) {
+  }
+  close(up[0]);
   *report = p[0];
   *release = r[1];
   return static_cast<int>(pid);
@@ -137,7 +134,15 @@ int worker_is_helper() {
 }
 
 int worker_released() {
-  return worker_is_helper() && take_release_held() ? 1 : 0;
+  if (!worker_is_helper()) return 0;
+  if (!released) {
+    // A byte: the door let go of it; the end of the pipe or another
+    // parent: the door is gone.
+    char c;
+    ssize_t n = read(release_fd, &c, 1);
+    if (n >= 0 || getppid() != door_pid) released = 1;
+  }
+  return released;
 }
 
 void worker_end(int code, const char* message) {

@@ -152,14 +152,15 @@ void play_session() {
   show_prompt(PROMPT_CLEAR);
   if (play_state.session_hands == 0) return;  // nothing to tell or record
 
-  // The result is recorded while the caller reads the closing message: the
-  // caller sees it at once, and a hang-up or time-out during that last key
-  // wait can no longer keep the session out of the score tables.  A helper
-  // does the saving, so the caller's next key never waits for the disk or
-  // for other nodes' saves.
+  // The result is recorded while the caller reads the closing message: a
+  // hang-up or time-out during that last key wait can no longer keep the
+  // session out of the score tables.  A helper does the saving, so the
+  // caller's next key never waits for the disk or for other nodes' saves;
+  // it is handed the session before the message goes out, so a session the
+  // caller saw closed is saved whatever ends the door after that.
+  update_after_session_in_background();
   show_session_result();
   door_flush();
-  update_after_session_in_background();
   uint8_t key = 0;
   door_getkey(&key);
 }

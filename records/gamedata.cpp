@@ -117,7 +117,11 @@ void reset_month() {
 int load_game_data() {
   char path[SHARED_PATH_MAX];
   data_file_path(path, sizeof path);
-  FILE* f = shared_fopen(OPEN_READ, path, path, 0, FILE_NODES_ONLY);
+  // Read without the sharing locks: the file is only ever replaced whole
+  // (renamed over under the update lock), no writer denies reading it, and
+  // a lock another user's program takes on it must not keep a node out.
+  int denied = 0;
+  FILE* f = share_open(path, "rb", SHARE_UNLOCKED, &denied, FILE_NODES_ONLY);
   if (!f) {
     // Only a file that is not there means no data yet.  One that is there
     // but cannot be read (held past the retry window, no permission, not

@@ -24,6 +24,10 @@ int lock_depth = 0;
 }  // namespace
 
 int game_data_lock() {
+  return game_data_lock_within(SHARED_RETRY_WINDOW_MS);
+}
+
+int game_data_lock_within(int window_ms) {
   if (lock_depth > 0) {
     lock_depth++;
     return GAME_LOCK_TAKEN;
@@ -40,7 +44,7 @@ int game_data_lock() {
   int fd = lock_file_open(path, reason, sizeof reason);
   if (fd < 0)
     log_error(LOG_FATAL, settings.log_path, "Can't Open %s: %s", path, reason);
-  switch (lock_wait(fd, 1, LOCK_BYTE, SHARED_RETRY_WINDOW_MS)) {
+  switch (lock_wait(fd, 1, LOCK_BYTE, window_ms)) {
     case LOCK_WAIT_TAKEN:
       lock_fd = fd;
       lock_depth = 1;
@@ -66,7 +70,10 @@ int game_data_lock() {
 int game_data_lock_or_fail() {
   int got = game_data_lock();
   if (got == GAME_LOCK_GAVE_UP)
-    log_error(LOG_FATAL, settings.log_path, "Can't Open HOLDDRAW.DAT file");
+    log_error(LOG_FATAL, settings.log_path,
+              "Can't Lock %s%s: the update lock was held too long by another "
+              "program",
+              settings.door_path, LOCK_FILE);
   return got == GAME_LOCK_TAKEN ? 0 : 1;
 }
 

@@ -161,10 +161,13 @@ enum GameLock {
   GAME_LOCK_GAVE_UP = 2,  // still held by another when the window passed
 };
 int game_data_lock();
+// The same with a window of window_ms (a save helper, which no caller
+// waits for, waits longer).
+int game_data_lock_within(int window_ms);
 // game_data_lock for a change of the record: 0 with the lock held; 1 when
 // the caller hung up while the door waited (the change is left out and the
-// door leaves by its lost carrier).  Held by another past the window: the
-// fatal "Can't Open HOLDDRAW.DAT file".
+// door leaves by its lost carrier).  Held by another past the window: a
+// fatal error that says so, naming the lock file.
 int game_data_lock_or_fail();
 void game_data_unlock();
 // 1 while this process holds the lock.
@@ -184,28 +187,36 @@ void game_data_lock_reset();
 // tables and save at once.  Every locked save of a session or a royal
 // flush checks the month again on the record it loads, so a session that
 // ends after midnight of the 1st opens the new month's tables.
+// With the lock held by another program past the window the door goes on
+// with the new month's tables in memory (a note in the log): the file is
+// left to the next save's check.
 void update_month_at_start();
 // Every ending of the run: a session that dealt a hand and is not entered
-// yet is entered under the update lock (load, record_session, save,
-// write_bulletins), at most once (after a hang-up the lock's short grace
-// applies: held elsewhere that long, the session is left out).
+// yet is handed to a helper like a finished one, at most once, so that
+// neither a hang-up nor another program holding the lock drops it.
 void update_at_exit();
-// The same in a helper process, so that the caller's next key does not
-// wait for the lock or the disk; game_data gets the session at once for
-// the score screens.  Sessions that end while a helper is saving wait for
-// the next helper, which saves them all at once (one helper at a time).  A
-// helper that failed ends the door with its message at the next look.
+// A finished session is entered by a helper process, so that the caller's
+// next key does not wait for the lock or the disk; game_data gets the
+// session at once for the score screens.  Every change gets a helper of
+// its own as it comes (up to 16 saving at once; more wait in a queue).  A
+// helper takes the update lock (load, the changes, save, bulletins, the
+// removal of leftovers), waiting for it up to 75 seconds; when another
+// program holds it longer the helper notes in the log each change it gave
+// up.  It ignores hang-ups and stop signals and outlives its door.  A
+// helper that failed otherwise ends the door with its message at the next
+// look.
 void update_after_session_in_background();
-// A look at the helper without waiting: one that ended is reaped (and
+// A look at the helpers without waiting: those that ended are reaped (and
 // the record reloaded when nothing of this door is left to save), and
-// waiting sessions get their helper.  The menu and session prompts call it
+// waiting changes get their helper.  The menu and session prompts call it
 // before each key wait.
 void update_saves_tick();
 // Waits until every helper has ended (the record and the bulletins on
-// disk), ending the door with a helper's message if one failed.  After a
-// hang-up it waits only for the hang-up's grace, and a helper still
-// saving then finishes on its own after the door has gone.
-// door_exit calls it.
+// disk), ending the door with a helper's message if one failed.  It waits
+// at most the 25-second window, and after a hang-up only for the hang-up's
+// grace; then every waiting change is handed to a helper, and the helpers
+// still saving finish on their own after the door has gone.  door_exit
+// calls it.
 void update_wait_for_saves();
 // Ends any helper still running and forgets them (tests).
 void update_saves_reset();
@@ -215,8 +226,9 @@ void update_saves_reset();
 // without the update lock); while a helper is still saving, game_data
 // already holds this door's sessions and is shown as it is.
 void refresh_game_data();
-// A royal flush: load, set the five royal-flush fields for the caller
-// (with the fake-mode prefix) at the current time, save.
+// A royal flush: the five royal-flush fields set for the caller (with the
+// fake-mode prefix) at the current time, in game_data at once and on disk
+// by a helper, as a finished session is.
 void update_royal_flush();
 // The royal flush's date text: "%2d:%2.2d, %d%s" (hour, minute, day and
 // its suffix), e.g. " 9:05, 2nd".

@@ -88,12 +88,13 @@ TEST_F(ErrlogTest, MissingDriverLogsWithoutTouchingDriverOrScreen) {
       "/bbs/DORINFO1.DEF.\r\n");
 }
 
-// A helper's failure is its door's to log; a helper released at a hang-up
-// has no door to tell, so it writes the log itself, saying what was lost.
+// A helper's failure is its door's to log; a helper whose door has gone
+// (released at a hang-up, or killed) has no door to tell, so it writes the
+// log itself, saying what was lost.
 TEST_F(ErrlogTest, AHelperLogsItsOwnFailureOnlyOnceItsDoorHasGone) {
   const std::string log = dir_ + "/HOLDDRAW.LOG";
   auto helper_fails = [&](pid_t door) {
-    while (getppid() == door) usleep(1000);  // (the released case only)
+    while (getppid() == door) usleep(1000);  // (the door-gone cases only)
     if (chdir(dir_.c_str()) != 0) _exit(99);
     log_error(LOG_FATAL, "HOLDDRAW.LOG", "Can't Lock %s", "d/HOLDDRAW.LCK");
   };
@@ -112,24 +113,27 @@ TEST_F(ErrlogTest, AHelperLogsItsOwnFailureOnlyOnceItsDoorHasGone) {
     EXPECT_STREQ(message, "Can't Lock d/HOLDDRAW.LCK");
     EXPECT_EQ(read_file(log), "<missing>");
   }
-  {
-    SCOPED_TRACE("released, door gone");
+  // Released at the door's end, or not (the door killed outright): the
+  // helper outlives its door either way and tells the sysop itself.
+  for (bool released : {true, false}) {
+    SCOPED_TRACE(released ? "released, door gone" : "door killed");
+    std::remove(log.c_str());
     int helper = -1;
     pid_t door =
-        worker_test::start_door_with_helper(true, helper_fails, &helper);
+        worker_test::start_door_with_helper(released, helper_fails, &helper);
     ASSERT_GT(helper, 0);
     kill(door, SIGKILL);
     waitpid(door, nullptr, 0);
     std::string text;
     for (int i = 0; i < 600; i++) {
       text = read_file(log);
-      if (text.find("hung up") != std::string::npos) break;
+      if (text.find("door had ended") != std::string::npos) break;
       usleep(10 * 1000);
     }
     EXPECT_NE(text.find("    Can't Lock d/HOLDDRAW.LCK\r\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("    A session could not be saved after its door had "
-                        "ended (the caller hung up).\r\n"),
+                        "ended.\r\n"),
               std::string::npos)
         << text;
   }

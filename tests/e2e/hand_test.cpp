@@ -290,7 +290,11 @@ TEST(Hand, RoyalFlushIsEnteredInTheDataFile) {
               "Player's Winnings, " + std::to_string(win));
     EXPECT_EQ(minutes_shown(door.screen()), k.fake ? 60 : 60 - 2 + win);
 
-    // Entered at once, before the session ends.
+    // Entered before the session ends, by a helper while the caller plays
+    // on (the hand never waits for the lock or the disk).
+    ASSERT_TRUE(door.run.wait_until([&] {
+      return door.run.read_file("HOLDDRAW.DAT").size() == sizeof(GameData);
+    })) << "the royal flush never reached the data file";
     GameData data = e2e::read_game_data(door.run);
     EXPECT_STREQ(data.royal_name, k.fake ? "F-Test Caller" : "Test Caller");
     time_t t = static_cast<time_t>(start);

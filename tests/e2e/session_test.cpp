@@ -2,6 +2,7 @@
 // bounds, the screens redrawn after each session key, the closing message
 // in normal and fake play, and a session without hands recording nothing.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <cstring>
 #include <functional>
@@ -309,8 +310,11 @@ TEST(Session, EveryEndingEntersTheSessionThatDealtAHand) {
 
 // After a hang-up the lock is waited for only briefly: with another node
 // holding it, the door leaves at once (the BBS wants the node), with the
-// exit record written and the session left out.
+// exit record written; the open session goes to a helper, which saves it
+// once the other node lets go.
 TEST(Session, HangUpWhileAnotherNodeHoldsTheLockStillEndsAtOnce) {
+  // The helper outlives the door: the test adopts it, as init would.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
   uint16_t seed = losing_seed(GAME_DRAW_POKER);
   SessionDoor door(e2e::time_for_seed(BASE, seed), DoorFiles{});
   ASSERT_TRUE(door.ready);
@@ -346,7 +350,16 @@ TEST(Session, HangUpWhileAnotherNodeHoldsTheLockStillEndsAtOnce) {
   waitpid(holder, nullptr, 0);
   close(ready[0]);
   EXPECT_EQ(minutes_written(door.run), 59);
-  EXPECT_FALSE(door.run.exists("HOLDDRAW.DAT"));
+  ASSERT_TRUE(door.run.wait_until(
+      [&] {
+        return door.run.read_file("HOLDDRAW.DAT").size() == sizeof(GameData);
+      },
+      20000))
+      << "the open session was dropped";
+  GameData data = e2e::read_game_data(door.run);
+  EXPECT_STREQ(data.worst_name[0], "Test Caller");
+  EXPECT_EQ(static_cast<long>(data.worst_profit[0]), -1);
+  EXPECT_EQ(static_cast<long>(data.month_profit), -1);
 }
 
 TEST(Session, EverySessionStartsWithAFreshDeckForItsGameType) {

@@ -43,6 +43,11 @@ const ShareCase share_cases[] = {
     {"at", SHARE_DENY_ALL, "wb", SHARE_DENY_WRITE, false},
     {"at", SHARE_DENY_ALL, "at", SHARE_DENY_ALL, false},
     {"rb", SHARE_DENY_NONE, "wt", SHARE_DENY_ALL, false},
+    // A reader of a file only ever replaced whole takes and tests no lock:
+    // no holder keeps it out, and it keeps no one out.
+    {"wt", SHARE_DENY_ALL, "rb", SHARE_UNLOCKED, true},
+    {"wb", SHARE_DENY_WRITE, "rb", SHARE_UNLOCKED, true},
+    {"rb", SHARE_UNLOCKED, "wt", SHARE_DENY_ALL, true},
 };
 
 TEST(ShareOpen, LevelsBetweenTwoProcesses) {
@@ -114,6 +119,16 @@ TEST(ShareOpen, AGuardHeldByAnotherIsARefusalNotAHang) {
   EXPECT_EQ(denied, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
   EXPECT_EQ(read_file(path), "keep");
+  // Such a lock (any user who may read the file can take one) refuses a
+  // sharing reader too; a reader of a file only ever replaced whole reads
+  // on.
+  EXPECT_EQ(share_open(path.c_str(), "rb", SHARE_DENY_NONE, &denied), nullptr);
+  FILE* f = share_open(path.c_str(), "rb", SHARE_UNLOCKED, &denied);
+  ASSERT_NE(f, nullptr);
+  char got[8] = {};
+  EXPECT_EQ(std::fread(got, 1, sizeof got, f), 4u);
+  EXPECT_STREQ(got, "keep");
+  std::fclose(f);
 }
 
 TEST(ShareOpen, FailuresThatAreNotSharingConflicts) {

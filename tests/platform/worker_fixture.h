@@ -14,10 +14,11 @@ namespace worker_test {
 
 // Starts the door; its helper runs body with the door's process id and
 // then ends as done.  Returns the door's process id, with the helper's in
-// *helper (-1 when it could not be learnt).
+// *helper (-1 when it could not be learnt).  own_group: the door leads a
+// process group of its own, as a BBS starts a node.
 inline pid_t start_door_with_helper(bool release,
                                     const std::function<void(pid_t)>& body,
-                                    int* helper) {
+                                    int* helper, bool own_group = false) {
   *helper = -1;
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -25,6 +26,7 @@ inline pid_t start_door_with_helper(bool release,
   pid_t door = fork();
   if (door == 0) {
     pid_t me = getpid();
+    if (own_group) setpgid(0, 0);
     int report = -1, handle = -1;
     int pid = worker_start(&report, &handle);
     if (pid == 0) {

@@ -1,6 +1,7 @@
 // Helper processes: a helper reaches none of the door's descriptors, its
-// report and its ending come back to the door, and it never outlives the
-// door.
+// report and its ending come back to the door, and whatever ends the door
+// (its release, a kill, stop signals to the node's process group) the
+// helper finishes its work.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -90,8 +91,10 @@ bool dead(int pid) {
 }
 
 // A door (a child of the test) starts a helper that, when the door is
-// gone, leaves a mark; the door releases it first or not.
-TEST(Worker, AHelperEndsWithItsDoorUnlessReleased) {
+// gone, leaves a mark; the door releases it first or not, and is then
+// killed outright: the helper finishes either way, and knows its door has
+// gone.
+TEST(Worker, AHelperOutlivesItsDoorReleasedOrNot) {
   for (bool released : {false, true}) {
     SCOPED_TRACE(released ? "released" : "not released");
     std::string mark = "/tmp/holddraw-worker-mark-" + std::to_string(getpid());
@@ -102,7 +105,10 @@ TEST(Worker, AHelperEndsWithItsDoorUnlessReleased) {
         [&mark](pid_t me) {
           while (getppid() == me) usleep(1000);
           FILE* f = std::fopen(mark.c_str(), "w");
-          if (f != nullptr) std::fclose(f);
+          if (f != nullptr) {
+            std::fputs(worker_released() ? "released" : "still held", f);
+            std::fclose(f);
+          }
         },
         &helper);
     ASSERT_GT(helper, 0);
@@ -114,9 +120,66 @@ TEST(Worker, AHelperEndsWithItsDoorUnlessReleased) {
       if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(gone);
-    EXPECT_EQ(access(mark.c_str(), F_OK) == 0, released);
+    std::string text;
+    if (FILE* f = std::fopen(mark.c_str(), "r")) {
+      char buf[32] = {};
+      text.assign(buf, std::fread(buf, 1, sizeof buf - 1, f));
+      std::fclose(f);
+    }
+    EXPECT_EQ(text, "released");
     std::remove(mark.c_str());
   }
+}
+
+// What a BBS sends a node's process group when it ends the node: the stop
+// signals one after another, then SIGKILL.  The door (a group leader, as a
+// BBS starts it) dies; its helper is in a session of its own, ignores the
+// stop signals and finishes.
+TEST(Worker, StopSignalsAndAKillOfTheNodesGroupLeaveTheHelperWorking) {
+  std::string base = "/tmp/holddraw-worker-group-" + std::to_string(getpid());
+  std::string mark = base + ".done", go = base + ".go";
+  std::remove(mark.c_str());
+  std::remove(go.c_str());
+  int helper = -1;
+  pid_t door = worker_test::start_door_with_helper(
+      false,
+      [&](pid_t) {
+        // Works on until the test says the signals are over (its inherited
+        // descriptors are /dev/null: the word comes as a file).
+        for (int i = 0; i < 60000 && access(go.c_str(), F_OK) != 0; i++)
+          usleep(1000);
+        FILE* f = std::fopen(mark.c_str(), "w");
+        if (f != nullptr) std::fclose(f);
+      },
+      &helper, true);
+  ASSERT_GT(door, 0);
+  ASSERT_GT(helper, 0);
+  EXPECT_EQ(getpgid(door), door);
+  // Its own session once it has begun (it leaves the door's at once).
+  for (int i = 0; i < 1000 && getsid(helper) == getsid(door); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(getsid(helper), helper) << "a session of its own";
+  // The stop signals reach the helper itself too (sent to it by number).
+  for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+    kill(-door, sig);
+    kill(helper, sig);
+  }
+  kill(-door, SIGKILL);
+  waitpid(door, nullptr, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(dead(helper)) << "a signal ended the helper";
+  FILE* f = std::fopen(go.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  bool gone = false;
+  for (int i = 0; i < 1000 && !gone; i++) {
+    gone = dead(helper);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(access(mark.c_str(), F_OK), 0) << "the helper finished its work";
+  std::remove(go.c_str());
+  std::remove(mark.c_str());
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // killed with SIGKILL at a random moment while it saves the record,
 // rewrites the bulletins or writes the exit record, hundreds of times on
 // one door directory.  After every kill the record loads as the old or the
-// new one, each bulletin is the old or the new complete file, the exit
-// record is the BBS's own or the door's complete one, and MODUSER.DAT is
-// missing or whole.
+// new one (the new one whenever the caller saw the session's closing
+// message: its helper saves it after the door's death), each bulletin is
+// the old or the new complete file, the exit record is the BBS's own or
+// the door's complete one, and MODUSER.DAT is missing or whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ struct Tally {
 
 TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
   const int kills = 300 * proof::scale();
+  proof::adopt_orphans();
   proof::TempDir shared;
   ASSERT_FALSE(shared.path().empty());
   std::mt19937 random(20260310);
@@ -84,6 +86,11 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
       run.wait_exit(5000);
       tally.kills++;
     }
+    // A helper handed the session before the kill saves it on its own.
+    ASSERT_TRUE(proof::wait_orphans(90000)) << "a save helper never ended";
+    run.drain();
+    bool saw_closed =
+        run.output().find("During this session") != std::string::npos;
 
     SCOPED_TRACE("kill " + std::to_string(k));
     GameData now = {};
@@ -100,6 +107,9 @@ TEST(Kills, KilledAtAnyInstantLeavesWholeFiles) {
       ASSERT_EQ(proof::num(now.total_profit), before + s.profit);
     } else if (have_record) {
       ASSERT_TRUE(has) << "the record vanished";
+    }
+    if (saw_closed) {
+      ASSERT_TRUE(recorded) << "a session the caller saw closed was lost";
     }
     // Each bulletin: missing only while it never was written, else the
     // last one or the one of the record now on disk.

@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +87,25 @@ inline std::vector<std::string> temporaries_in(const std::string& dir) {
     closedir(d);
   }
   return found;
+}
+
+// A door's save helper outlives the door (a kill of the door included):
+// the test process adopts such orphans (a child subreaper), so that it can
+// wait for their end before it reads the files.
+inline void adopt_orphans() {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+// Waits until the test process has no child left (every door already
+// reaped by its run, so only adopted helpers remain).  False when one is
+// still running after timeout_ms.
+inline bool wait_orphans(int timeout_ms) {
+  for (int waited = 0;; waited += 10) {
+    pid_t r = waitpid(-1, nullptr, WNOHANG);
+    if (r < 0 && errno == ECHILD) return true;
+    if (r > 0) continue;
+    if (waited >= timeout_ms) return false;
+    usleep(10 * 1000);
+  }
 }
 
 // A scratch directory removed with its contents.

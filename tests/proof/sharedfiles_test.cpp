@@ -310,10 +310,12 @@ TEST(ExitRecord, WrittenInADirectoryTheDoorMayNotWriteIn) {
 }
 
 // What a node may wait for, and no longer: an exit record another program
-// holds with the deny-all lock, one that is write-protected, and a shared
-// record whose "deny read" byte a reader holds.  Each door waits out the
-// 25-second retry window (the three wait side by side), then ends with the
-// file's message and code 5, the files as they were.
+// holds with the deny-all lock, and one that is write-protected.  Each door
+// waits out the 25-second retry window (the two wait side by side), then
+// ends with the file's message and code 5, the files as they were.  A
+// shared record whose "deny read" byte a reader holds (any user who may
+// read it can take that lock) keeps no node out: the record, replaced
+// whole under the update lock, is read without the sharing locks.
 TEST(Waits, HeldProtectedOrUnreadableFilesEndTheDoorAfterTheWindow) {
   proof::TempDir shared;
   DoorRun held(BASE), ro(BASE), unreadable(BASE);
@@ -351,7 +353,7 @@ TEST(Waits, HeldProtectedOrUnreadableFilesEndTheDoorAfterTheWindow) {
   ASSERT_TRUE(ro.start({"HOLDDRAW.CFG"}));
   // The other program takes the record once the door has read it.
   FILE* holder = nullptr;
-  for (DoorRun* r : {&held, &ro}) {
+  for (DoorRun* r : {&held, &ro, &unreadable}) {
     ASSERT_TRUE(r->wait_output(proof::MENU_PROMPT, 0));
     if (r == &held) {
       int denied = 0;
@@ -371,9 +373,10 @@ TEST(Waits, HeldProtectedOrUnreadableFilesEndTheDoorAfterTheWindow) {
       {&ro,
        "Can't Write EXITINFO file EXITINFO.BBS. (write-protected (no "
        "write permission bit))"},
-      {&unreadable, "Can't Open HOLDDRAW.DAT file (" + shared.path() +
-                        "/HOLDDRAW.DAT: in use by another program)"},
   };
+  EXPECT_EQ(unreadable.wait_exit(15000), 1);
+  EXPECT_FALSE(unreadable.exists("HOLDDRAW.LOG"))
+      << unreadable.read_file("HOLDDRAW.LOG");
   for (const Expect& e : expect) {
     SCOPED_TRACE(e.log);
     EXPECT_EQ(e.run->wait_exit(60000), 5);

@@ -55,9 +55,13 @@ TEST_F(ConcurrencyTest, LockKeepsOtherNodesOutAndGivesUpAfterItsWindow) {
   EXPECT_EQ(game_data_lock(), GAME_LOCK_GAVE_UP);
   EXPECT_GE(clock_monotonic_ms() - before, 25000);
   EXPECT_EQ(game_data_locked(), 0);
+  // Said as it is: another program held the lock, nothing failed to open.
   EXPECT_EXIT(save_game_data(), ::testing::ExitedWithCode(5), "");
-  EXPECT_NE(read_file("HOLDDRAW.LOG").find("Can't Open HOLDDRAW.DAT file"),
+  EXPECT_NE(read_file("HOLDDRAW.LOG")
+                .find("HOLDDRAW.LCK: the update lock was held too long by "
+                      "another program"),
             std::string::npos);
+  EXPECT_EQ(read_file("HOLDDRAW.LOG").find("Can't Open"), std::string::npos);
   EXPECT_FALSE(file_exists(data_path()));
 
   // With the real clock the lock waits for the holder and then gets it.
@@ -102,6 +106,8 @@ TEST_F(ConcurrencyTest, EightNodesRecordingAtOnceLoseNoSession) {
         play_state.session_hands = 1;
         update_at_exit();
       }
+      // As the door's exit does: its helpers' saves reach the disk first.
+      update_wait_for_saves();
       return 0;
     }));
   }

@@ -220,36 +220,48 @@ TEST_F(GameDataTest, MissingDoorDirectoryIsFatalAtLoad) {
 }
 
 TEST_F(GameDataTest, UnreadableFileIsFatalNotANewRecord) {
-  // A reader that holds the byte standing for "deny read": the file is
-  // there but cannot be read, which must not be taken for no data.
+  // Something in the file's place that cannot be read as the record: it
+  // is there, which must not be taken for no data.
+  ASSERT_EQ(mkfifo(data_path().c_str(), 0644), 0);
+  EXPECT_EXIT(load_game_data(), ::testing::ExitedWithCode(5), "");
+  EXPECT_NE(read_file("HOLDDRAW.LOG")
+                .find("Can't Open HOLDDRAW.DAT file (" + data_path() + ": "),
+            std::string::npos)
+      << read_file("HOLDDRAW.LOG");
+}
+
+// Locks a reader takes on the record (any user who may read it can take
+// them): the byte standing for "deny read", or every byte.  The record is
+// only ever replaced whole under the update lock, so neither keeps a node
+// from reading it at once.
+TEST_F(GameDataTest, AReadersLocksKeepNoNodeFromTheRecord) {
   GameData d{};
   d.version = 1;
   d.month_profit = 99;
   write_record(d);
-  std::string before = read_file(data_path());
-  int fd = open(data_path().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = (off_t{1} << 62) + 3;
-  fl.l_len = 1;
-  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
-  clock_use_fake(utc(2026, 3, 10, 12, 0));
-  EXPECT_EXIT(
-      {
-        int64_t start = clock_monotonic_ms();
-        load_game_data();
-        if (clock_monotonic_ms() - start < SHARED_RETRY_WINDOW_MS) _exit(7);
-      },
-      ::testing::ExitedWithCode(5), "");
-  close(fd);
-  EXPECT_NE(read_file("HOLDDRAW.LOG")
-                .find("Can't Open HOLDDRAW.DAT file (" + data_path() +
-                      ": in use by another program)"),
-            std::string::npos)
-      << read_file("HOLDDRAW.LOG");
-  EXPECT_EQ(read_file(data_path()), before);
+  const struct {
+    const char* what;
+    off_t start, len;
+  } cases[] = {{"the deny-read byte", (off_t{1} << 62) + 3, 1},
+               {"every byte", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = open(data_path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = c.start;
+    fl.l_len = c.len;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+    game_data_reset();
+    int64_t start = clock_monotonic_ms();
+    EXPECT_EQ(load_game_data(), 0);
+    EXPECT_LT(clock_monotonic_ms() - start, 1000);
+    EXPECT_EQ(+game_data.month_profit, 99);
+    close(fd);
+  }
+  EXPECT_FALSE(file_exists("HOLDDRAW.LOG"));
 }
 
 TEST_F(GameDataTest, FailedSaveIsFatalAndLeavesNoTemporaryFile) {

@@ -302,6 +302,11 @@ TEST_F(TablesTest, RoyalFlushIsRecordedOnTheLatestFileUnderTheCallersName) {
   play_state.game_type = GAME_DEUCES_WILD;
   play_state.fake_mode = 1;
   update_royal_flush();
+  // The screens show it at once; a helper saves it on the latest file (the
+  // door's exit waits for its helpers).
+  EXPECT_EQ(std::string(game_data.royal_name), "F-Test Caller");
+  EXPECT_EQ(std::string(game_data.royal_date), " 9:05, 2nd");
+  update_wait_for_saves();
 
   GameData f = file_record();
   EXPECT_EQ(std::string(f.royal_name), "F-Test Caller");
@@ -311,7 +316,6 @@ TEST_F(TablesTest, RoyalFlushIsRecordedOnTheLatestFileUnderTheCallersName) {
   EXPECT_EQ(f.royal_game, GAME_DEUCES_WILD);
   EXPECT_EQ(std::string(f.top_name[0]), "Other Node");
   EXPECT_EQ(+f.month_profit, 12);
-  EXPECT_EQ(std::memcmp(&f, &game_data, sizeof f), 0);
 }
 
 TEST(CallerNames, MatchButForCaseAndTrailingBlanks) {
