@@ -416,6 +416,8 @@ TEST_F(GameDataTest, EverySaveStartsTheNewMonthWhenItHasBegun) {
     } else {
       update_at_exit();
     }
+    // A helper saves it; the door's exit waits for its helpers.
+    update_wait_for_saves();
 
     GameData f = file_record();
     struct tm t;
