@@ -119,6 +119,10 @@ int durable_pending_count() {
   return pending_count;
 }
 
+void durable_forget_pending() {
+  pending_count = 0;
+}
+
 int directory_exists(const char* path) {
   struct stat st {};
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;

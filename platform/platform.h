@@ -616,6 +616,9 @@ int parent_of(const char* path, char* dir, size_t len);
 int durable_flush_pending();
 // Flushes still to do (tests).
 int durable_pending_count();
+// Forgets the flushes still to do, undone: a new helper's are its own, its
+// door flushes the door's.
+void durable_forget_pending();
 // 1 when path names a directory (links followed), else 0.
 int directory_exists(const char* path);
 

@@ -104,6 +104,7 @@ int worker_start(int* report, int* release) {
     // SIGKILL as its last resort included) and the hang-up of the node's
     // terminal never reach it; it ends by its own bound.
     setsid();
+    durable_forget_pending();
     close(up[0]);
     close(up[1]);  // the door may go on: the helper is out of its group
     quiet_descriptors(p[1], r[0]);

@@ -122,6 +122,7 @@ class RecordsTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    update_saves_reset();  // no save helper outlives its test
     game_data_lock_reset();
     clock_use_real();
     if (old_cwd_[0] && chdir(old_cwd_) != 0) {

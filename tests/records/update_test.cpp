@@ -14,10 +14,6 @@ using namespace records_test;
 
 class UpdateTest : public RecordsTest {
  protected:
-  void TearDown() override {
-    update_saves_reset();
-    RecordsTest::TearDown();
-  }
   std::string lock_path() const { return door_dir_ + "HOLDDRAW.LCK"; }
   std::string data_path() const { return door_dir_ + "HOLDDRAW.DAT"; }
   void end_session(int32_t profit, int fake) {
