@@ -142,15 +142,39 @@ void write_empty_record(const std::string& path, int month) {
   out.write(reinterpret_cast<const char*>(&d), sizeof d);
 }
 
+// An empty lock file, as the first door would make it.
+void make_lock_file(const proof::TempDir& shared) {
+  FILE* f = std::fopen(shared.file("HOLDDRAW.LCK").c_str(), "ab");
+  if (f != nullptr) std::fclose(f);
+}
+
 // The shared directory as an outsider meets it: others may pass through
 // and read the lock and the record (the modes an older door under umask
 // 022 left).
 void open_to_others(const proof::TempDir& shared) {
   chmod(shared.path().c_str(), 0775);
-  FILE* f = std::fopen(shared.file("HOLDDRAW.LCK").c_str(), "ab");
-  if (f != nullptr) std::fclose(f);
+  make_lock_file(shared);
   chmod(shared.file("HOLDDRAW.LCK").c_str(), 0664);
   chmod(shared.file("HOLDDRAW.DAT").c_str(), 0664);
+}
+
+// Starts a node of shared whose wager is min_bet minutes (no BBS event
+// near) and waits up to menu_ms for its menu.
+::testing::AssertionResult start_node(DoorRun& run,
+                                      const proof::TempDir& shared, int min_bet,
+                                      int menu_ms = 15000) {
+  e2e::DoorFiles files;
+  files.min_bet = min_bet;
+  files.event_in = 1400;
+  run.write_files(files);
+  run.write_file("HOLDDRAW.CFG",
+                 proof::node_config(shared.path(), min_bet, 10));
+  if (!run.start({"HOLDDRAW.CFG"}))
+    return ::testing::AssertionFailure() << "the door did not start";
+  if (!run.wait_output(proof::MENU_PROMPT, 0, menu_ms))
+    return ::testing::AssertionFailure()
+           << "no menu: " << run.stderr_text() << run.screen().dump();
+  return ::testing::AssertionSuccess();
 }
 
 // Plays one planned session from the menu up to its closing message and
@@ -192,13 +216,7 @@ TEST(Saves, AnOutsidersReadLocksDelayANodeByTheWindowAndLoseNoSession) {
   model.new_session(GAME_DRAW_POKER);
   proof::PlannedSession second = proof::plan_session(model, {5}, 2);
   DoorRun run(e2e::time_for_seed(BASE, seed));
-  e2e::DoorFiles files;
-  files.event_in = 1400;
-  run.write_files(files);
-  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 2, 10));
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-  ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0, 15000))
-      << run.stderr_text();
+  ASSERT_TRUE(start_node(run, shared, 2));
   // The caller plays on while the sessions wait for the lock.
   ASSERT_TRUE(play_session(run, first)) << run.screen().dump();
   ASSERT_TRUE(play_session(run, second)) << run.screen().dump();
@@ -236,13 +254,8 @@ TEST(Saves, ADoorStartingWhileAnOutsiderHoldsTheLockWaitsTheWindowAndGoesOn) {
   ASSERT_TRUE(reader.held()) << "the outsider could not take its lock";
 
   DoorRun run(BASE);
-  e2e::DoorFiles files;
-  run.write_files(files);
-  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
   int64_t started = now_ms();
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-  ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0, WINDOW_MS + 30000))
-      << run.stderr_text() << run.screen().dump();
+  ASSERT_TRUE(start_node(run, shared, 1, WINDOW_MS + 30000));
   EXPECT_GE(now_ms() - started, WINDOW_MS - 2000) << "it waited the window";
   // The new month's tables are on the screens; the file is the next save's.
   EXPECT_EQ(proof::slurp(shared.file("HOLDDRAW.DAT")), before);
@@ -279,9 +292,7 @@ TEST(Saves, ASessionClosedWhileTheLockIsHeldSurvivesEveryEndOfTheNode) {
     SCOPED_TRACE(c.name);
     proof::TempDir shared;
     ASSERT_FALSE(shared.path().empty());
-    FILE* lock = std::fopen(shared.file("HOLDDRAW.LCK").c_str(), "wb");
-    ASSERT_NE(lock, nullptr);
-    std::fclose(lock);
+    make_lock_file(shared);
     Holder node({shared.file("HOLDDRAW.LCK")}, false);
     ASSERT_TRUE(node.held());
 
@@ -289,13 +300,7 @@ TEST(Saves, ASessionClosedWhileTheLockIsHeldSurvivesEveryEndOfTheNode) {
     DeckModel model(seed, GAME_DRAW_POKER);
     proof::PlannedSession s = proof::plan_session(model, {0, 3}, 1);
     DoorRun run(e2e::time_for_seed(BASE, seed));
-    e2e::DoorFiles files;
-    files.event_in = 1400;
-    run.write_files(files);
-    run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 1, 10));
-    ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-    ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0, 15000))
-        << run.stderr_text();
+    ASSERT_TRUE(start_node(run, shared, 1));
     ASSERT_TRUE(play_session(run, s)) << run.screen().dump();
     pid_t pid = run.pid();
     ASSERT_GT(pid, 0);
@@ -344,20 +349,12 @@ TEST(Saves, AHangUpMidHandWhileTheLockIsHeldKeepsTheOpenSession) {
   proof::adopt_orphans();  // the helper outlives the door
   proof::TempDir shared;
   ASSERT_FALSE(shared.path().empty());
-  FILE* lock = std::fopen(shared.file("HOLDDRAW.LCK").c_str(), "wb");
-  ASSERT_NE(lock, nullptr);
-  std::fclose(lock);
+  make_lock_file(shared);
   Holder node({shared.file("HOLDDRAW.LCK")}, false);
   ASSERT_TRUE(node.held());
 
   DoorRun run(BASE);
-  e2e::DoorFiles files;
-  files.min_bet = 10;
-  run.write_files(files);
-  run.write_file("HOLDDRAW.CFG", proof::node_config(shared.path(), 10, 10));
-  ASSERT_TRUE(run.start({"HOLDDRAW.CFG"}));
-  ASSERT_TRUE(run.wait_output(proof::MENU_PROMPT, 0, 15000))
-      << run.stderr_text();
+  ASSERT_TRUE(start_node(run, shared, 10));
   ASSERT_TRUE(run.send_wait("P", proof::SESSION_PROMPT, 15000));
   ASSERT_TRUE(run.send_wait("P", proof::HOLD_PROMPT, 15000));
   int64_t at = now_ms();
