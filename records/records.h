@@ -116,6 +116,12 @@ extern const char GAME_DATA_FILE[];
 // is there but cannot be read, and a door directory that does not exist.
 // 1 when it started a new record, else 0.
 int load_game_data();
+// The same for the score screens, which only show the record: a file that
+// load_game_data would refuse (or cannot read) is noted in the log once
+// for that version of it and game_data is left as it was; a file that has
+// gone leaves a new record.  0 when it took the file as it stands, 1 when
+// it kept game_data.
+int reload_game_data();
 // Replaces HOLDDRAW.DAT with game_data: written to a new file of its own
 // beside it (replacement_open), flushed to disk and renamed over it, under
 // the update lock (taken here when the caller does not hold it), so the

@@ -88,7 +88,7 @@ int check_helper(int wait_ms, int reload) {
               message[0] ? message : "Can't Open HOLDDRAW.DAT file");
   // All of this door's sessions are on disk: the record as it now stands,
   // other nodes' sessions with them, is what the screens show.
-  if (reload && pending_count == 0) load_game_data();
+  if (reload && pending_count == 0) reload_game_data();
   return 0;
 }
 
@@ -176,7 +176,7 @@ void refresh_game_data() {
   // A helper that has ended is reaped here, the record read with it.
   check_helper(0, 1);
   if (helper_pid >= 0 || pending_count > 0) return;
-  if (game_data_changed_on_disk()) load_game_data();
+  if (game_data_changed_on_disk()) reload_game_data();
 }
 
 void update_saves_reset() {
