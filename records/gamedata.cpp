@@ -71,11 +71,11 @@ int64_t month_count(int64_t t) {
 // it.  A record without a stamp that fits (none, or set by hand) is taken
 // at its month number alone, as the latest such month up to now.  A month
 // number out of range belongs to no month: earlier than any.
-int64_t tables_month(int64_t now) {
-  int16_t month = game_data.table_month;
+int64_t tables_month(const GameData& d, int64_t now) {
+  int16_t month = d.table_month;
   if (month < 0 || month > 11) return -1;
-  if (game_data.stamp_time > 0) {
-    int64_t stamped = month_count(game_data.stamp_time);
+  if (d.stamp_time > 0) {
+    int64_t stamped = month_count(d.stamp_time);
     int64_t tables = stamped - stamped % 12 + month;
     if (tables - stamped > 6) tables -= 12;
     if (stamped - tables > 6) tables += 12;
@@ -89,7 +89,13 @@ int64_t tables_month(int64_t now) {
 
 int tables_month_passed() {
   int64_t now = month_count(clock_now());
-  return now > tables_month(now);
+  return now > tables_month(game_data, now);
+}
+
+int table_year(const GameData& d) {
+  int64_t tables = tables_month(d, month_count(clock_now()));
+  if (tables < 0) return static_cast<int>(month_count(d.stamp_time) / 12);
+  return static_cast<int>(tables / 12);
 }
 
 int reset_month_if_passed() {

@@ -261,7 +261,7 @@ enum { MONTH_COPIES_MAX = 99 };
 // (a second reset in one month), so no earlier copy is ever replaced.
 void month_copy_path(char* out, size_t len) {
   int n = std::snprintf(out, len, "%s%s.%04d-%02d", settings.door_path,
-                        GAME_DATA_FILE, table_year(game_data.stamp_time),
+                        GAME_DATA_FILE, table_year(game_data),
                         game_data.table_month + 1);
   if (n < 0 || static_cast<size_t>(n) >= len)
     fail_with_file("the name of the month's copy is too long");
@@ -303,12 +303,10 @@ Change do_reset_month(const Request&, FILE* out) {
   do month_copy_path(copy, sizeof copy);
   while (keep_month_copy(copy));
   std::fprintf(out, "The tables of %s %d are kept in %s.\n",
-               month_name(game_data.table_month),
-               table_year(game_data.stamp_time), copy);
+               month_name(game_data.table_month), table_year(game_data), copy);
   reset_month();
   std::fprintf(out, "New monthly tables started for %s %d.\n",
-               month_name(game_data.table_month),
-               table_year(game_data.stamp_time));
+               month_name(game_data.table_month), table_year(game_data));
   return CHANGE_MADE;
 }
 
