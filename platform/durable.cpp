@@ -215,7 +215,11 @@ int replacement_open(const char* target, const char* mode, Replacement* r,
   return 0;
 }
 
-int replacement_commit(Replacement* r, int bad, FlushWhen when) {
+namespace {
+
+// Puts the replacement in place: renamed over the target, or (keep) linked
+// in beside it, never over what is there.
+int commit(Replacement* r, int bad, FlushWhen when, int keep) {
   int err = 0;
   if (std::ferror(r->stream) || std::fflush(r->stream) != 0) bad = 1;
   if (!bad && when != FLUSH_DERIVED && fsync(r->fd) != 0) bad = 1;
@@ -228,7 +232,15 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when) {
   r->fd = -1;
   // Both names in the directory the walk opened: a directory swapped for
   // a link since then changes nothing.
-  if (!bad && renameat(r->dir, r->temp_name, r->dir, r->target_name) != 0) {
+  if (!bad && keep &&
+      linkat(r->dir, r->temp_name, r->dir, r->target_name, 0) != 0) {
+    bad = 1;
+    err = errno;
+  } else if (!bad && keep) {
+    unlinkat(r->dir, r->temp_name, 0);
+  }
+  if (!bad && !keep &&
+      renameat(r->dir, r->temp_name, r->dir, r->target_name) != 0) {
     bad = 1;
     err = errno;
   }
@@ -255,6 +267,16 @@ int replacement_commit(Replacement* r, int bad, FlushWhen when) {
   close(r->dir);
   r->dir = -1;
   return 0;
+}
+
+}  // namespace
+
+int replacement_commit(Replacement* r, int bad, FlushWhen when) {
+  return commit(r, bad, when, 0);
+}
+
+int replacement_commit_new(Replacement* r, int bad) {
+  return commit(r, bad, FLUSH_NOW, 1);
 }
 
 int write_in_place(FILE* f, const void* bytes, size_t n) {

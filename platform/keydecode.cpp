@@ -98,6 +98,10 @@ int caller_enter(KeyDecoder* d, uint8_t* b) {
 
 // A byte outside any escape sequence.
 int plain(KeyDecoder* d, uint8_t b, int64_t now, uint16_t* out) {
+  // A character cut short (a client sending Latin-1 as UTF-8) is dropped
+  // before the byte that breaks it, which then counts as itself: an Enter
+  // or an ESC is never lost with it.
+  if (d->utf8_d.needed > 0 && (b & 0xC0) != 0x80) utf8_reset(&d->utf8_d);
   if (d->caller && d->utf8_d.needed == 0 && !caller_enter(d, &b)) return 0;
   if (d->utf8_d.needed == 0 && b == 27) {
     d->seq[0] = 27;

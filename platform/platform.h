@@ -600,6 +600,11 @@ enum FlushWhen : uint8_t {
 // nonzero when writing it already failed.  0, or 1 with the new file
 // removed and the target untouched (errno, share_failure_reason set).
 int replacement_commit(Replacement* r, int bad, FlushWhen when);
+// The same for a file that must not replace anything: linked in under
+// target's name, which fails with EEXIST (the new file removed) when a
+// file or a link has taken the name since replacement_open; flushed as
+// FLUSH_NOW.
+int replacement_commit_new(Replacement* r, int bad);
 // Writes bytes over the start of the file f is open on, in place: one
 // write at offset 0 (the file is never shortened, so a longer file keeps
 // its tail), then flushed to the disk.  The file keeps its inode, owner,

@@ -136,7 +136,7 @@ void html_records(FILE* f, const char* month, int year) {
 
 void write_html(FILE* f) {
   const char* month = month_name(game_data.table_month);
-  int year = table_year(game_data.stamp_time);
+  int year = table_year(game_data);
   page_begin(f, "scores", page_bbs_name());
   html_table(f, "Top 5 Scores for the month of ", month, year, 1);
   html_table(f, "Worst 5 Scores for the month of ", month, year, 0);

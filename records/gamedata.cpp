@@ -71,11 +71,11 @@ int64_t month_count(int64_t t) {
 // it.  A record without a stamp that fits (none, or set by hand) is taken
 // at its month number alone, as the latest such month up to now.  A month
 // number out of range belongs to no month: earlier than any.
-int64_t tables_month(int64_t now) {
-  int16_t month = game_data.table_month;
+int64_t tables_month(const GameData& d, int64_t now) {
+  int16_t month = d.table_month;
   if (month < 0 || month > 11) return -1;
-  if (game_data.stamp_time > 0) {
-    int64_t stamped = month_count(game_data.stamp_time);
+  if (d.stamp_time > 0) {
+    int64_t stamped = month_count(d.stamp_time);
     int64_t tables = stamped - stamped % 12 + month;
     if (tables - stamped > 6) tables -= 12;
     if (stamped - tables > 6) tables += 12;
@@ -89,7 +89,13 @@ int64_t tables_month(int64_t now) {
 
 int tables_month_passed() {
   int64_t now = month_count(clock_now());
-  return now > tables_month(now);
+  return now > tables_month(game_data, now);
+}
+
+int table_year(const GameData& d) {
+  int64_t tables = tables_month(d, month_count(clock_now()));
+  if (tables < 0) return static_cast<int>(month_count(d.stamp_time) / 12);
+  return static_cast<int>(tables / 12);
 }
 
 int reset_month_if_passed() {
@@ -114,55 +120,123 @@ void reset_month() {
   game_data.hand_count = 0;
 }
 
-int load_game_data() {
-  char path[SHARED_PATH_MAX];
-  data_file_path(path, sizeof path);
+namespace {
+
+// What a read of HOLDDRAW.DAT found.
+enum RecordRead {
+  RECORD_TAKEN,       // a whole record of this version, in *out
+  RECORD_NONE,        // no file of that name
+  RECORD_UNREADABLE,  // there but not readable (share_failure_reason says why)
+  RECORD_WRONG_SIZE,  // not the record's size (*got bytes, or more)
+  RECORD_WRONG_KIND,  // empty, or another version's
+};
+
+// Reads the file at path whole into *out, with the stamp of the version
+// read in *stamp; *out is left as it was unless the record is taken.
+RecordRead read_record(const char* path, GameData* out, FileStamp* stamp,
+                       size_t* got) {
+  *got = 0;
   // Read without the sharing locks: the file is only ever replaced whole
   // (renamed over under the update lock), no writer denies reading it, and
   // a lock another user's program takes on it must not keep a node out.
   int denied = 0;
   FILE* f = share_open(path, "rb", SHARE_UNLOCKED, &denied, FILE_NODES_ONLY);
-  if (!f) {
-    // Only a file that is not there means no data yet.  One that is there
-    // but cannot be read (held past the retry window, no permission, not
-    // a regular file) must not be taken for an empty record: the next save
-    // would wipe it.
-    if (errno != ENOENT) data_file_fatal(path, share_failure_reason());
-    if (!directory_exists(settings.door_path))
-      data_file_fatal(path, "the door directory does not exist");
-    new_record();
-    known_stamp = FileStamp{};
-    return 1;
-  }
-  file_stamp_of(f, &known_stamp);
+  if (!f) return errno == ENOENT ? RECORD_NONE : RECORD_UNREADABLE;
+  file_stamp_of(f, stamp);
   // Read whole, and one byte more: a file of any other size than the
   // record's is no record (a cut copy, another program's file), and taking
   // it would have the next save write over what it holds.
   uint8_t bytes[GAME_DATA_SIZE + 1];
-  size_t got = std::fread(bytes, 1, sizeof bytes, f);
+  *got = std::fread(bytes, 1, sizeof bytes, f);
   int read_failed = std::ferror(f);
   int err = errno;
   std::fclose(f);
   if (read_failed) {
     errno = err;
     share_set_failure(nullptr);
-    data_file_fatal(path, share_failure_reason());
+    return RECORD_UNREADABLE;
   }
-  if (got > GAME_DATA_SIZE)
-    log_error(LOG_FATAL, settings.log_path,
-              "Mangled/Incompatible HOLDDRAW.DAT file (%s: longer than the "
-              "record's %d bytes)",
-              path, GAME_DATA_SIZE);
-  if (got > 0 && got < GAME_DATA_SIZE)
-    log_error(LOG_FATAL, settings.log_path,
-              "Mangled/Incompatible HOLDDRAW.DAT file (%s: %d bytes, not the "
-              "record's %d)",
-              path, static_cast<int>(got), GAME_DATA_SIZE);
-  if (got == 0 || bytes[0] != GAME_DATA_VERSION)
-    log_error(LOG_FATAL, settings.log_path,
-              "Mangled/Incompatible HOLDDRAW.DAT file");
-  std::memcpy(&game_data, bytes, GAME_DATA_SIZE);
-  return 0;
+  if (*got != 0 && *got != GAME_DATA_SIZE) return RECORD_WRONG_SIZE;
+  if (*got == 0 || bytes[0] != GAME_DATA_VERSION) return RECORD_WRONG_KIND;
+  std::memcpy(out, bytes, GAME_DATA_SIZE);
+  return RECORD_TAKEN;
+}
+
+}  // namespace
+
+int load_game_data() {
+  char path[SHARED_PATH_MAX];
+  data_file_path(path, sizeof path);
+  size_t got = 0;
+  switch (read_record(path, &game_data, &known_stamp, &got)) {
+    case RECORD_TAKEN:
+      return 0;
+    case RECORD_NONE:
+      // Only a file that is not there means no data yet.
+      if (!directory_exists(settings.door_path))
+        data_file_fatal(path, "the door directory does not exist");
+      new_record();
+      known_stamp = FileStamp{};
+      return 1;
+    case RECORD_UNREADABLE:
+      // One that is there but cannot be read (held past the retry window,
+      // no permission, not a regular file) must not be taken for an empty
+      // record: the next save would wipe it.
+      data_file_fatal(path, share_failure_reason());
+    case RECORD_WRONG_SIZE:
+      if (got > GAME_DATA_SIZE)
+        log_error(LOG_FATAL, settings.log_path,
+                  "Mangled/Incompatible HOLDDRAW.DAT file (%s: longer than the "
+                  "record's %d bytes)",
+                  path, GAME_DATA_SIZE);
+      log_error(LOG_FATAL, settings.log_path,
+                "Mangled/Incompatible HOLDDRAW.DAT file (%s: %d bytes, not the "
+                "record's %d)",
+                path, static_cast<int>(got), GAME_DATA_SIZE);
+    case RECORD_WRONG_KIND:
+      break;
+  }
+  log_error(LOG_FATAL, settings.log_path,
+            "Mangled/Incompatible HOLDDRAW.DAT file");
+}
+
+int reload_game_data() {
+  char path[SHARED_PATH_MAX];
+  data_file_path(path, sizeof path);
+  size_t got = 0;
+  FileStamp seen;
+  char why[120];
+  switch (read_record(path, &game_data, &seen, &got)) {
+    case RECORD_TAKEN:
+      known_stamp = seen;
+      return 0;
+    case RECORD_NONE:
+      new_record();  // gone: the tables stand empty, as they would at start
+      known_stamp = FileStamp{};
+      return 0;
+    case RECORD_UNREADABLE:
+      std::snprintf(why, sizeof why, "%s", share_failure_reason());
+      break;
+    case RECORD_WRONG_SIZE:
+      if (got > GAME_DATA_SIZE)
+        std::snprintf(why, sizeof why, "longer than the record's %d bytes",
+                      GAME_DATA_SIZE);
+      else
+        std::snprintf(why, sizeof why, "%d bytes, not the record's %d",
+                      static_cast<int>(got), GAME_DATA_SIZE);
+      break;
+    case RECORD_WRONG_KIND:
+      std::snprintf(why, sizeof why, "not a record of this version");
+      break;
+  }
+  // Noted once for this version of the file; the next save, under the
+  // lock, refuses it as start-up does.
+  known_stamp = seen;
+  log_note(settings.log_path,
+           "HOLDDRAW.DAT not read again for the score screens (%s: %s); they "
+           "show it as last read",
+           path, why);
+  return 1;
 }
 
 int game_data_changed_on_disk() {

@@ -116,6 +116,12 @@ extern const char GAME_DATA_FILE[];
 // is there but cannot be read, and a door directory that does not exist.
 // 1 when it started a new record, else 0.
 int load_game_data();
+// The same for the score screens, which only show the record: a file that
+// load_game_data would refuse (or cannot read) is noted in the log once
+// for that version of it and game_data is left as it was; a file that has
+// gone leaves a new record.  0 when it took the file as it stands, 1 when
+// it kept game_data.
+int reload_game_data();
 // Replaces HOLDDRAW.DAT with game_data: written to a new file of its own
 // beside it (replacement_open), flushed to disk and renamed over it, under
 // the update lock (taken here when the caller does not hold it), so the
@@ -138,6 +144,11 @@ void reset_month();
 int tables_month_passed();
 // reset_month when tables_month_passed; 1 when it reset the tables.
 int reset_month_if_passed();
+// The four-digit year of the month d's tables belong to, as
+// tables_month_passed reads it: the year of their reset in local time, or
+// the one beside it when the reset was read in another time zone (a reset
+// at 23:30 on 31 December here that started a January's tables).
+int table_year(const GameData& d);
 // Zeroes game_data as at program start (tests).
 void game_data_reset();
 
@@ -240,9 +251,6 @@ void royal_date_text(const struct tm* when, char* out, size_t out_len);
 const char* day_suffix(int day);
 // A table entry's date text: "%2d:%2.2d, %2d%s", e.g. " 9:05,  2nd".
 void session_date(const struct tm* when, char* out, size_t out_len);
-// The four-digit year of monthly tables started at stamp_time (local
-// time).
-int table_year(int32_t stamp_time);
 // The name a session is recorded under: user_name, behind "F-" in fake
 // mode, cut to fit the 40-byte field.
 void entry_name(char* out, size_t out_len);

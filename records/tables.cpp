@@ -106,12 +106,6 @@ void session_date(const struct tm* when, char* out, size_t out_len) {
                 when->tm_mday, day_suffix(when->tm_mday));
 }
 
-int table_year(int32_t stamp_time) {
-  struct tm when;
-  clock_local(stamp_time, &when);
-  return 1900 + when.tm_year;
-}
-
 void entry_name_for(const char* name, int fake, char* out, size_t out_len) {
   if (out_len == 0) return;
   size_t n = 0;

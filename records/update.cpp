@@ -187,7 +187,7 @@ int check_helpers(int wait_ms, int reload) {
   // record as it now stands, other nodes' sessions with it, is what the
   // screens show.
   if (ended && reload && helper_count == 0 && pending_count == 0)
-    load_game_data();
+    reload_game_data();
   return helper_count;
 }
 
@@ -274,7 +274,7 @@ void refresh_game_data() {
   // A helper that has ended is reaped here, the record read with it.
   check_helpers(0, 1);
   if (helper_count > 0 || pending_count > 0) return;
-  if (game_data_changed_on_disk()) load_game_data();
+  if (game_data_changed_on_disk()) reload_game_data();
 }
 
 void update_saves_tick() {

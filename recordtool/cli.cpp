@@ -4,6 +4,7 @@
 // save, bulletins); the month's copy that reset-month keeps.  A file that
 // cannot be used ends the run through the door's error path, turned here into a
 // message and exit code 1.
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -260,7 +261,7 @@ enum { MONTH_COPIES_MAX = 99 };
 // (a second reset in one month), so no earlier copy is ever replaced.
 void month_copy_path(char* out, size_t len) {
   int n = std::snprintf(out, len, "%s%s.%04d-%02d", settings.door_path,
-                        GAME_DATA_FILE, table_year(game_data.stamp_time),
+                        GAME_DATA_FILE, table_year(game_data),
                         game_data.table_month + 1);
   if (n < 0 || static_cast<size_t>(n) >= len)
     fail_with_file("the name of the month's copy is too long");
@@ -276,12 +277,15 @@ void month_copy_path(char* out, size_t len) {
 
 // The record as it stands, with the tables about to be emptied, written
 // whole and flushed to the disk before anything is reset.
-void keep_month_copy(const char* path) {
+// 0, or 1 when the name was taken meanwhile (by a file or a link: nothing
+// is written over either).
+int keep_month_copy(const char* path) {
   Replacement copy;
   int bad = replacement_open(path, "wb", &copy, FILE_NODES_ONLY);
   if (!bad) {
     size_t put = std::fwrite(&game_data, 1, sizeof game_data, copy.stream);
-    bad = replacement_commit(&copy, put != sizeof game_data, FLUSH_NOW);
+    bad = replacement_commit_new(&copy, put != sizeof game_data);
+    if (bad && errno == EEXIST) return 1;
   }
   if (bad) {
     char message[SHARED_PATH_MAX + 200];
@@ -291,19 +295,18 @@ void keep_month_copy(const char* path) {
                   path, share_failure_reason());
     fail_with_file(message);
   }
+  return 0;
 }
 
 Change do_reset_month(const Request&, FILE* out) {
   char copy[SHARED_PATH_MAX];
-  month_copy_path(copy, sizeof copy);
-  keep_month_copy(copy);
+  do month_copy_path(copy, sizeof copy);
+  while (keep_month_copy(copy));
   std::fprintf(out, "The tables of %s %d are kept in %s.\n",
-               month_name(game_data.table_month),
-               table_year(game_data.stamp_time), copy);
+               month_name(game_data.table_month), table_year(game_data), copy);
   reset_month();
   std::fprintf(out, "New monthly tables started for %s %d.\n",
-               month_name(game_data.table_month),
-               table_year(game_data.stamp_time));
+               month_name(game_data.table_month), table_year(game_data));
   return CHANGE_MADE;
 }
 

@@ -79,7 +79,7 @@ void put_record(FILE* out, const char* key, const char* name, int has_profit,
 
 void print_json(FILE* out) {
   const GameData& d = game_data;
-  int year = table_year(d.stamp_time);
+  int year = table_year(d);
   std::fputs("{\n  \"format\": 1,\n", out);
   std::fprintf(out, "  \"version\": %d,\n", d.version);
   std::fprintf(out, "  \"month\": %d,\n  \"month_name\": ", d.table_month + 1);

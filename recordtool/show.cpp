@@ -56,7 +56,7 @@ void print_record(FILE* out, const char* title, const char* name_field,
 void print_records(FILE* out, const char* data_path) {
   const GameData& d = game_data;
   const char* month = month_name(d.table_month);
-  int year = table_year(d.stamp_time);
+  int year = table_year(d);
   std::fprintf(out, "Game record %s\n", data_path);
   print_table(out, "Best sessions", 1, month, year);
   print_table(out, "Worst sessions", 0, month, year);

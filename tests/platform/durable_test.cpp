@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -237,6 +238,47 @@ TEST(Replacement, NeverWritesThroughAPlantedLink) {
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(read_file(real), "new\r\n");
+}
+
+// A new file that must replace nothing: a file or a link (even one that
+// points nowhere) that takes its name after replacement_open is left as
+// it is, the commit fails with EEXIST and leaves nothing beside it; with
+// the name still free it is put in place.
+TEST(ReplacementNew, NeverOverANameTakenMeanwhile) {
+  ScratchDir dir;
+  std::string victim = dir.file("victim");
+  write_file(victim, "secret");
+  const struct {
+    const char* what;
+    int kind;  // 0 a file, 1 a link to victim, 2 a link to nowhere
+  } cases[] = {{"a file", 0}, {"a link", 1}, {"a dangling link", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string target = dir.file(std::string("copy-") + c.what);
+    Replacement r;
+    ASSERT_EQ(replacement_open(target.c_str(), "wb", &r, FILE_NODES_ONLY), 0);
+    std::fputs("new", r.stream);
+    std::string points_to = c.kind == 1 ? victim : dir.file("nowhere");
+    if (c.kind == 0) {
+      write_file(target, "taken");
+    } else {
+      ASSERT_EQ(symlink(points_to.c_str(), target.c_str()), 0);
+    }
+    errno = 0;
+    EXPECT_EQ(replacement_commit_new(&r, 0), 1);
+    EXPECT_EQ(errno, EEXIST);
+  }
+  EXPECT_EQ(read_file(dir.file("copy-a file")), "taken");
+  EXPECT_EQ(read_file(victim), "secret");
+  EXPECT_FALSE(bbs_test::file_exists(dir.file("nowhere")));
+  std::string fresh = dir.file("fresh");
+  Replacement r;
+  ASSERT_EQ(replacement_open(fresh.c_str(), "wb", &r, FILE_NODES_ONLY), 0);
+  std::fputs("kept", r.stream);
+  EXPECT_EQ(replacement_commit_new(&r, 0), 0);
+  EXPECT_EQ(read_file(fresh), "kept");
+  for (const std::string& name : names_in(dir.path()))
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 TEST(WriteInPlace, SameFileNeverShortened) {

@@ -103,6 +103,7 @@ TEST(KeyDecoder, Table) {
       {"control byte breaks a sequence", at0("\x1b[1\rx"), 1000, {13, 'x'}},
       // The sysop's terminal sends CR for Enter; its LF stays Ctrl-J.
       {"the sysop's LF is no Enter", at0("\r\n"), 1000, {13, 10}},
+      {"an arrow after a cut character", at0("\xc3\x1b[A"), 1000, {0x4800}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.in, c.end), c.keys) << c.name;
@@ -202,6 +203,15 @@ TEST(KeyDecoder, CallerKeys) {
        1000,
        {13}},
       {"UTF-8 caller's LF", CALLER_UTF8, at0("é\n\r\n"), 1000, {0x82, 13, 13}},
+      // Latin-1 bytes from a client taken for UTF-8: the broken character
+      // is dropped, the Enter after it is one Enter, an ESC starts a key.
+      {"LF after a cut character", CALLER_UTF8, at0("\xe9\n"), 1000, {13}},
+      {"CR LF after a cut character", CALLER_UTF8, at0("\xe9\r\n"), 1000, {13}},
+      {"ESC after a cut character",
+       CALLER_UTF8,
+       at0("\xc3\x1b"),
+       1000,
+       {KEY_ESC}},
   };
   for (const CallerCase& c : cases) {
     EXPECT_EQ(run(c.in, c.end, c.side), c.keys) << c.name;

@@ -160,6 +160,46 @@ TEST_F(GameDataTest, RefreshReadsAnotherNodesRecordWithoutTheLock) {
   EXPECT_STREQ(game_data.top_name[0], "Other Node");
 }
 
+// The screens only show the record: a file they cannot take (cut short by
+// a copy in place, grown, another version, unreadable) leaves what they
+// show as it was, is noted in the log once for that version of the file,
+// and does not end the caller's call as a locked load would.  Put right,
+// it is read again.
+TEST_F(GameDataTest, RefreshKeepsTheRecordShownWhenTheFileCannotBeTaken) {
+  GameData good{};
+  good.version = 1;
+  set_text(good.top_name[0], SCORE_NAME_SIZE, "Kept Caller");
+  good.month_profit = 17;
+  write_record(good);
+  load_game_data();
+  const std::string bad[] = {
+      std::string("\x01") + std::string(1000, 'x'),
+      std::string("\x01") + std::string(2488, '\0'),
+      std::string("\x02") + std::string(2487, '\0'),
+      "",
+  };
+  for (const std::string& bytes : bad) {
+    SCOPED_TRACE(bytes.size());
+    std::remove("HOLDDRAW.LOG");
+    usleep(10000);  // a new change time even where the clock is coarse
+    write_file(data_path(), bytes);
+    refresh_game_data();
+    EXPECT_EQ(+game_data.month_profit, 17);
+    EXPECT_STREQ(game_data.top_name[0], "Kept Caller");
+    std::string log = read_file("HOLDDRAW.LOG");
+    EXPECT_NE(log.find("HOLDDRAW.DAT not read again for the score screens"),
+              std::string::npos)
+        << log;
+    refresh_game_data();  // the same version of the file: no second note
+    EXPECT_EQ(read_file("HOLDDRAW.LOG"), log);
+  }
+  good.month_profit = 23;
+  usleep(10000);
+  write_record(good);
+  refresh_game_data();
+  EXPECT_EQ(+game_data.month_profit, 23);
+}
+
 struct BadFile {
   const char* what;
   std::string bytes;

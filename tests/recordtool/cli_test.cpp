@@ -195,6 +195,26 @@ TEST_F(ToolTest, ResetMonthStartsNewTablesAndKeepsTheRecords) {
       << run.out;
 }
 
+// Tables a node one zone ahead started at its midnight of the new year
+// (23:30 on 31 December here, in UTC): they are January's of the new year,
+// in the copy's name and in what the tool shows, not of the year before.
+TEST_F(ToolTest, TablesStartedInAZoneAheadBelongToTheNewYear) {
+  GameData d = fixture_record();
+  d.stamp_time = static_cast<int32_t>(utc(2026, 12, 31, 23, 30));
+  d.table_month = 0;
+  write_record(d);
+  ToolRun run = tool({"show"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("January 2027"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("January 2026"), std::string::npos) << run.out;
+  run = tool({"reset-month"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(file_exists(door_dir_ + "HOLDDRAW.DAT.2027-01")) << run.out;
+  EXPECT_NE(run.out.find("The tables of January 2027 are kept in"),
+            std::string::npos)
+      << run.out;
+}
+
 // With no name free for the copy, nothing is reset: the tables stay.
 TEST_F(ToolTest, ResetMonthWithoutItsCopyResetsNothing) {
   const std::string march = door_dir_ + "HOLDDRAW.DAT.2026-03";
