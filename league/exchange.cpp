@@ -307,15 +307,18 @@ int league_toss(FILE* out, FILE* err) {
   if (hub && read_key(seed, err)) return 1;
   int count = 0;
   char why[2 * SHARED_PATH_MAX];
-  // Only the league's packets: the mailer's other files are not ours.
-  if (spool_list(settings.league_inbound, league_is_packet_name, names,
-                 TOSS_MAX, &count, why, sizeof why) != 0) {
-    std::fprintf(err, "%s: %s: %s\n", PROGRAM, settings.league_inbound, why);
-    return 1;
-  }
   int year, month;
   clock_month(&year, &month);
   if (lock(err)) return 1;
+  // Only the league's packets (the mailer's other files are not ours),
+  // listed under the lock: a toss that waited for another one sees only
+  // what that one left.
+  if (spool_list(settings.league_inbound, league_is_packet_name, names,
+                 TOSS_MAX, &count, why, sizeof why) != 0) {
+    game_data_unlock();
+    std::fprintf(err, "%s: %s: %s\n", PROGRAM, settings.league_inbound, why);
+    return 1;
+  }
   if (load_record(err)) {
     game_data_unlock();
     return 1;

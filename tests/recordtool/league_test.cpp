@@ -6,11 +6,14 @@
 // league record stays as it was.  Keys that others may read are refused.
 #include "league/league.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "bbs/bbs.h"
 #include "league/league_systems.h"
@@ -337,6 +340,79 @@ TEST_F(LeagueTool, ANewMonthStartsNewStandingsAndKeepsLastMonthsWinner) {
               std::string::npos);
     EXPECT_EQ(text.find("Three Alice"), std::string::npos) << text;
   }
+}
+
+// The update lock's byte in HOLDDRAW.LCK, as the door and the tool take it.
+constexpr off_t UPDATE_LOCK_BYTE = (off_t{1} << 62) + 2;
+
+// True once /proc/locks shows a request blocked behind the lock on the file
+// with inode ino (a line "N: -> OFDLCK ... MAJ:MIN:INO ...").
+bool blocked_on(ino_t ino) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  std::string tail = ":" + std::to_string(ino) + " ";
+  while (std::getline(locks, line))
+    if (line.find("->") != std::string::npos &&
+        line.find(tail) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST_F(LeagueTool, ATossThatWaitsForAnotherSeesOnlyWhatThatOneLeft) {
+  month_at_the_hub();
+  // A packet from the second BBS waits in the hub's inbound.
+  ASSERT_EQ(tool(bbs_[1], "league-send").code, 0);
+  std::vector<std::string> made = files_in(bbs_[1].outbound_to(1));
+  ASSERT_EQ(made.size(), 1u);
+  carry(bbs_[1].outbound_to(1), bbs_[0].inbound());
+  // Another program holds the update lock.
+  std::string lock_path = bbs_[0].door() + "/HOLDDRAW.LCK";
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = UPDATE_LOCK_BYTE;
+  fl.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  std::string out = bbs_[0].dir + "/waiting.out";
+  std::string errs = bbs_[0].dir + "/waiting.err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout) ||
+        !std::freopen(errs.c_str(), "w", stderr))
+      _exit(97);
+    std::string tool_path = recordtool_test::tool_binary();
+    execl(tool_path.c_str(), tool_path.c_str(), bbs_[0].config().c_str(),
+          "league-toss", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  ASSERT_GT(pid, 0);
+  // Bounded: the tool gives up on the lock by itself well before this.
+  bool blocked = false;
+  for (int i = 0; i < 2000 && !blocked; i++) {
+    blocked = blocked_on(st.st_ino);
+    if (!blocked) usleep(10000);
+  }
+  // While it waits, the lock's holder takes the packet away (as a toss
+  // before it would), then lets go.
+  fs::remove(bbs_[0].inbound() + "/" + made[0]);
+  fl.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(blocked) << "the toss never waited for the lock";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(errs);
+  // Nothing is refused: the packet it never saw is no one's error.
+  EXPECT_EQ(read_file(errs), "");
+  EXPECT_NE(read_file(out).find("No new league packets."), std::string::npos)
+      << read_file(out);
+  EXPECT_EQ(read_file(bbs_[0].door() + "/HOLDDRAW.LOG").find("refused"),
+            std::string::npos);
+  EXPECT_FALSE(proof::file_exists(bbs_[0].bad()));
 }
 
 TEST_F(LeagueTool, KeysOthersMayReadOrOfAnotherSystemAreRefused) {
