@@ -142,6 +142,20 @@ int lock(FILE* err) {
   return 1;
 }
 
+// The sequence of this system's next packet into *sequence, or 1 (the
+// reason on err) when the numbers are used up: no packet or record is
+// then written that no one could read back.
+int next_sequence(int64_t* sequence, FILE* err) {
+  *sequence = league_next_sequence(league_record.sent, clock_now());
+  if (*sequence != 0) return 0;
+  std::fprintf(err,
+               "%s: %s%s: this system's sequence numbers are used up (the "
+               "last sent is %lld); nothing was sent\n",
+               PROGRAM, settings.door_path, LEAGUE_RECORD_FILE,
+               static_cast<long long>(league_record.sent));
+  return 1;
+}
+
 // Loads HOLDDRAW.LEA for a change: a record that is there but broken is
 // never written over.
 int load_record(FILE* err) {
@@ -287,7 +301,11 @@ int league_send(FILE* out, FILE* err) {
     return 1;
   }
   league_roll_month(&league_record, year, month);
-  int64_t sequence = league_next_sequence(league_record.sent, clock_now());
+  int64_t sequence = 0;
+  if (next_sequence(&sequence, err)) {
+    game_data_unlock();
+    return 1;
+  }
   league_record.sent = sequence;
   struct tm stamp;
   clock_local(game_data.stamp_time, &stamp);
@@ -349,7 +367,10 @@ int league_toss(FILE* out, FILE* err) {
   }
   int64_t sequence = 0;
   if (hub) {
-    sequence = league_next_sequence(league_record.sent, clock_now());
+    if (next_sequence(&sequence, err)) {
+      game_data_unlock();
+      return 1;
+    }
     league_record.sent = sequence;
   }
   if (save_record(err)) {

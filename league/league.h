@@ -189,7 +189,8 @@ void league_make_scores(const GameData* d, int table_year,
                         int month, int64_t sequence, LeagueDoc* out);
 // The sequence for the next packet this system sends: above the last
 // sent, and never below the minutes since 1970 (so a record lost or
-// restored from a backup does not make the hub refuse what follows).
+// restored from a backup does not make the hub refuse what follows).  0
+// when that would pass LEAGUE_SEQUENCE_MAX: the numbers are used up.
 int64_t league_next_sequence(int64_t last_sent, int64_t now);
 // The BBS name of system in the record ("" when unknown).
 const char* league_bbs_name(const LeagueDoc* record, int system);

@@ -242,7 +242,8 @@ void league_make_scores(const GameData* d, int table_year,
 int64_t league_next_sequence(int64_t last_sent, int64_t now) {
   int64_t minutes = now / 60;
   int64_t next = last_sent + 1;
-  return next > minutes ? next : minutes;
+  if (minutes > next) next = minutes;
+  return next > LEAGUE_SEQUENCE_MAX ? 0 : next;
 }
 
 const char* league_bbs_name(const LeagueDoc* record, int system) {

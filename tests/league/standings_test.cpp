@@ -238,6 +238,11 @@ TEST(LeagueStandings, SequencesOnlyGrow) {
   EXPECT_EQ(league_next_sequence(100, 6000), 101);
   EXPECT_EQ(league_next_sequence(5000, 6000), 5001);
   EXPECT_EQ(league_next_sequence(99, 60 * 200), 200);
+  // Never past the largest a packet and the record may carry: 0, so that
+  // nothing is written that no one could read back.
+  EXPECT_EQ(league_next_sequence(LEAGUE_SEQUENCE_MAX - 1, 6000),
+            LEAGUE_SEQUENCE_MAX);
+  EXPECT_EQ(league_next_sequence(LEAGUE_SEQUENCE_MAX, 6000), 0);
 }
 
 }  // namespace

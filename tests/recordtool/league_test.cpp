@@ -415,6 +415,26 @@ TEST_F(LeagueTool, ATossThatWaitsForAnotherSeesOnlyWhatThatOneLeft) {
   EXPECT_FALSE(proof::file_exists(bbs_[0].bad()));
 }
 
+TEST_F(LeagueTool, UsedUpSequencesStopTheSendAndKeepTheRecordReadable) {
+  // A record whose last sequence is the largest a packet may carry (a
+  // clock far ahead once, or a hand edit).
+  ASSERT_EQ(tool(bbs_[1], "league-send").code, 0);
+  std::string path = bbs_[1].door() + "/HOLDDRAW.LEA";
+  std::string record = read_file(path);
+  size_t at = record.find("\nsent\t");
+  ASSERT_NE(at, std::string::npos) << record;
+  record.replace(at, record.find('\n', at + 1) - at,
+                 "\nsent\t" + std::to_string(LEAGUE_SEQUENCE_MAX));
+  write_file(path, record);
+  fs::remove_all(bbs_[1].outbound_to(1));
+  ToolRun sent = tool(bbs_[1], "league-send");
+  EXPECT_EQ(sent.code, 1);
+  EXPECT_NE(sent.err.find("sequence numbers are used up"), std::string::npos)
+      << sent.err;
+  EXPECT_EQ(read_file(path), record);
+  EXPECT_TRUE(files_in(bbs_[1].outbound_to(1)).empty());
+}
+
 TEST_F(LeagueTool, KeysOthersMayReadOrOfAnotherSystemAreRefused) {
   std::string key = bbs_[1].dir + "/league.key";
   ASSERT_EQ(chmod(key.c_str(), 0644), 0);
