@@ -7,7 +7,9 @@
 #include "league/league.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -433,6 +435,70 @@ TEST_F(LeagueTool, UsedUpSequencesStopTheSendAndKeepTheRecordReadable) {
       << sent.err;
   EXPECT_EQ(read_file(path), record);
   EXPECT_TRUE(files_in(bbs_[1].outbound_to(1)).empty());
+}
+
+// True when every directory above path lets others pass (and the file
+// run), so that another user can run the built tool.
+bool others_can_run(std::string path) {
+  for (;;) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+      return false;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    path.resize(slash);
+  }
+}
+
+TEST_F(LeagueTool, ARefusedPacketTheMailersUserOwnsIsStillMovedAside) {
+  // The mailer runs as a user of its own (Debian's binkd as ftn): what it
+  // receives belongs to that user, in a box the door's user may write.
+  // A system that forbids hard links to others' files must not keep such
+  // a packet in the inbound, refused again at every toss.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "running the tool as another user than the mailer's "
+                    "needs root";
+  struct passwd* pw = getpwnam("nobody");
+  if (pw == nullptr) GTEST_SKIP() << "no user nobody to run the tool as";
+  std::string tool_path = recordtool_test::tool_binary();
+  if (!others_can_run(tool_path))
+    GTEST_SKIP() << "the build is out of other users' reach";
+  const Bbs& hub = bbs_[0];
+  month_at_the_hub();
+  // The hub's directories become the door's user's (nobody's); a refused
+  // packet arrives as root's, the mailer's user here.
+  ASSERT_EQ(chmod(root_.path().c_str(), 0755), 0);
+  for (const auto& e : fs::recursive_directory_iterator(hub.dir))
+    ASSERT_EQ(lchown(e.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
+  ASSERT_EQ(lchown(hub.dir.c_str(), pw->pw_uid, pw->pw_gid), 0);
+  ASSERT_EQ(lchown(league_file_.c_str(), pw->pw_uid, pw->pw_gid), 0);
+  write_file(hub.inbound() + "/S02ZZZZZ.HDL", "not a packet\n");
+  ASSERT_EQ(chmod((hub.inbound() + "/S02ZZZZZ.HDL").c_str(), 0644), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 ||
+        setuid(pw->pw_uid) != 0 || chdir(hub.dir.c_str()) != 0)
+      _exit(96);
+    execl(tool_path.c_str(), tool_path.c_str(), hub.config().c_str(),
+          "league-toss", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(proof::file_exists(hub.bad() + "/S02ZZZZZ.HDL"));
+  EXPECT_FALSE(proof::file_exists(hub.inbound() + "/S02ZZZZZ.HDL"));
+  std::string log = read_file(hub.door() + "/HOLDDRAW.LOG");
+  EXPECT_NE(log.find("S02ZZZZZ.HDL refused (not a league packet"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("could not be moved"), std::string::npos) << log;
 }
 
 TEST_F(LeagueTool, KeysOthersMayReadOrOfAnotherSystemAreRefused) {
