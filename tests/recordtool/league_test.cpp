@@ -437,19 +437,6 @@ TEST_F(LeagueTool, UsedUpSequencesStopTheSendAndKeepTheRecordReadable) {
   EXPECT_TRUE(files_in(bbs_[1].outbound_to(1)).empty());
 }
 
-// True when every directory above path lets others pass (and the file
-// run), so that another user can run the built tool.
-bool others_can_run(std::string path) {
-  for (;;) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
-      return false;
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true;
-    path.resize(slash);
-  }
-}
-
 TEST_F(LeagueTool, ARefusedPacketTheMailersUserOwnsIsStillMovedAside) {
   // The mailer runs as a user of its own (Debian's binkd as ftn): what it
   // receives belongs to that user, in a box the door's user may write.
@@ -461,7 +448,7 @@ TEST_F(LeagueTool, ARefusedPacketTheMailersUserOwnsIsStillMovedAside) {
   struct passwd* pw = getpwnam("nobody");
   if (pw == nullptr) GTEST_SKIP() << "no user nobody to run the tool as";
   std::string tool_path = recordtool_test::tool_binary();
-  if (!others_can_run(tool_path))
+  if (!proof::others_can_run(tool_path))
     GTEST_SKIP() << "the build is out of other users' reach";
   const Bbs& hub = bbs_[0];
   month_at_the_hub();
