@@ -142,6 +142,20 @@ int lock(FILE* err) {
   return 1;
 }
 
+// The sequence of this system's next packet into *sequence, or 1 (the
+// reason on err) when the numbers are used up: no packet or record is
+// then written that no one could read back.
+int next_sequence(int64_t* sequence, FILE* err) {
+  *sequence = league_next_sequence(league_record.sent, clock_now());
+  if (*sequence != 0) return 0;
+  std::fprintf(err,
+               "%s: %s%s: this system's sequence numbers are used up (the "
+               "last sent is %lld); nothing was sent\n",
+               PROGRAM, settings.door_path, LEAGUE_RECORD_FILE,
+               static_cast<long long>(league_record.sent));
+  return 1;
+}
+
 // Loads HOLDDRAW.LEA for a change: a record that is there but broken is
 // never written over.
 int load_record(FILE* err) {
@@ -287,7 +301,11 @@ int league_send(FILE* out, FILE* err) {
     return 1;
   }
   league_roll_month(&league_record, year, month);
-  int64_t sequence = league_next_sequence(league_record.sent, clock_now());
+  int64_t sequence = 0;
+  if (next_sequence(&sequence, err)) {
+    game_data_unlock();
+    return 1;
+  }
   league_record.sent = sequence;
   struct tm stamp;
   clock_local(game_data.stamp_time, &stamp);
@@ -307,15 +325,18 @@ int league_toss(FILE* out, FILE* err) {
   if (hub && read_key(seed, err)) return 1;
   int count = 0;
   char why[2 * SHARED_PATH_MAX];
-  // Only the league's packets: the mailer's other files are not ours.
-  if (spool_list(settings.league_inbound, league_is_packet_name, names,
-                 TOSS_MAX, &count, why, sizeof why) != 0) {
-    std::fprintf(err, "%s: %s: %s\n", PROGRAM, settings.league_inbound, why);
-    return 1;
-  }
   int year, month;
   clock_month(&year, &month);
   if (lock(err)) return 1;
+  // Only the league's packets (the mailer's other files are not ours),
+  // listed under the lock: a toss that waited for another one sees only
+  // what that one left.
+  if (spool_list(settings.league_inbound, league_is_packet_name, names,
+                 TOSS_MAX, &count, why, sizeof why) != 0) {
+    game_data_unlock();
+    std::fprintf(err, "%s: %s: %s\n", PROGRAM, settings.league_inbound, why);
+    return 1;
+  }
   if (load_record(err)) {
     game_data_unlock();
     return 1;
@@ -346,7 +367,10 @@ int league_toss(FILE* out, FILE* err) {
   }
   int64_t sequence = 0;
   if (hub) {
-    sequence = league_next_sequence(league_record.sent, clock_now());
+    if (next_sequence(&sequence, err)) {
+      game_data_unlock();
+      return 1;
+    }
     league_record.sent = sequence;
   }
   if (save_record(err)) {

@@ -160,7 +160,9 @@ int league_month_index(int year, int month);
 // Starts the month year/month in the record when it is later than the
 // record's: last month's best place becomes the winner (kept when that
 // month had no sessions), every system's sessions and totals are cleared,
-// the sequences stay.  1 when it changed the record.  Callers roll the
+// the sequences stay.  A record of a later month (the clock was ahead and
+// has been put right) starts the clock's month the same way, keeping no
+// winner later than it.  1 when it changed the record.  Callers roll the
 // record to the clock's month before they check a packet against it.
 int league_roll_month(LeagueDoc* record, int year, int month);
 // The checks a packet must pass against this system's record, apart from
@@ -187,7 +189,8 @@ void league_make_scores(const GameData* d, int table_year,
                         int month, int64_t sequence, LeagueDoc* out);
 // The sequence for the next packet this system sends: above the last
 // sent, and never below the minutes since 1970 (so a record lost or
-// restored from a backup does not make the hub refuse what follows).
+// restored from a backup does not make the hub refuse what follows).  0
+// when that would pass LEAGUE_SEQUENCE_MAX: the numbers are used up.
 int64_t league_next_sequence(int64_t last_sent, int64_t now);
 // The BBS name of system in the record ("" when unknown).
 const char* league_bbs_name(const LeagueDoc* record, int system);

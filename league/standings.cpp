@@ -68,15 +68,24 @@ int league_rank(const LeagueDoc* doc, int best, LeagueEntry* out, int max) {
 
 int league_roll_month(LeagueDoc* record, int year, int month) {
   int now = league_month_index(year, month);
-  if (record->year != 0 &&
-      now <= league_month_index(record->year, record->month))
-    return 0;
+  int was = league_month_index(record->year, record->month);
+  if (record->year != 0 && now == was) return 0;
   LeagueEntry top;
-  if (record->year != 0 && league_rank(record, 1, &top, 1) == 1) {
-    record->winner = top;
-    record->has_winner = 1;
-    record->winner_year = record->year;
-    record->winner_month = record->month;
+  if (record->year != 0 && now > was) {
+    if (league_rank(record, 1, &top, 1) == 1) {
+      record->winner = top;
+      record->has_winner = 1;
+      record->winner_year = record->year;
+      record->winner_month = record->month;
+    }
+  } else if (record->year != 0) {
+    // A record of a month still to come: this system's clock ran ahead and
+    // has been put right.  Kept, it would refuse every packet until the
+    // clock caught up; its tables start again (the members' next packets
+    // each carry their whole month) and a winner later than now goes.
+    if (record->has_winner &&
+        league_month_index(record->winner_year, record->winner_month) > now)
+      record->has_winner = 0;
   }
   record->best_count = 0;
   record->worst_count = 0;
@@ -233,7 +242,8 @@ void league_make_scores(const GameData* d, int table_year,
 int64_t league_next_sequence(int64_t last_sent, int64_t now) {
   int64_t minutes = now / 60;
   int64_t next = last_sent + 1;
-  return next > minutes ? next : minutes;
+  if (minutes > next) next = minutes;
+  return next > LEAGUE_SEQUENCE_MAX ? 0 : next;
 }
 
 const char* league_bbs_name(const LeagueDoc* record, int system) {

@@ -187,11 +187,17 @@ int spool_move_aside(const char* path, const char* dir, const char* name,
       std::snprintf(moved_to, moved_len, "%s/%s", dir, name);
     else
       std::snprintf(moved_to, moved_len, "%s/%s.%d", dir, name, n);
-    // A hard link never replaces a name that is there; the inbound's name
-    // goes once the file has its new one.
-    if (link(path, moved_to) == 0) {
-      unlink(path);
+    // Renamed, never over a name that is there.  The mailer's user owns
+    // what it received, so a hard link (which a system may forbid to
+    // others' files) is only the way where the file system cannot rename
+    // so; the inbound's name then goes once the file has its new one.
+    if (renameat2(AT_FDCWD, path, AT_FDCWD, moved_to, RENAME_NOREPLACE) == 0)
       return 0;
+    if (errno == EINVAL || errno == ENOSYS) {
+      if (link(path, moved_to) == 0) {
+        unlink(path);
+        return 0;
+      }
     }
     if (errno != EEXIST) {
       say_errno(reason, len);

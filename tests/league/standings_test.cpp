@@ -142,7 +142,6 @@ TEST(LeagueStandings, ANewMonthKeepsLastMonthsWinner) {
   LeagueDefinition def = definition();
   league_take_packet(r.get(), &def, scores(2, 10).get());
   EXPECT_EQ(league_roll_month(r.get(), 2026, 3), 0);  // the same month
-  EXPECT_EQ(league_roll_month(r.get(), 2026, 2), 0);  // a clock set back
   ASSERT_EQ(league_roll_month(r.get(), 2026, 4), 1);
   EXPECT_EQ(r->best_count, 0);
   EXPECT_EQ(r->worst_count, 0);
@@ -167,6 +166,42 @@ TEST(LeagueStandings, ANewMonthKeepsLastMonthsWinner) {
   EXPECT_EQ(r->winner_month, 3);
   EXPECT_NE(check(*r, *scores(2, 11, 2026, 4)).find("gone by"),
             std::string::npos);
+}
+
+TEST(LeagueStandings, ARecordAheadOfTheClockGivesWayToIt) {
+  LeagueDefinition def = definition();
+  // The clock ran a year ahead for one toss and was then put right: the
+  // record is of a month still to come, and no packet of this month would
+  // ever be taken again.  It starts the clock's month afresh, sequences
+  // kept.
+  auto r = hub_record();
+  league_take_packet(r.get(), &def, scores(2, 10).get());
+  ASSERT_EQ(league_roll_month(r.get(), 2027, 3), 1);
+  ASSERT_EQ(league_roll_month(r.get(), 2026, 3), 1);
+  EXPECT_EQ(r->year, 2026);
+  EXPECT_EQ(r->month, 3);
+  EXPECT_EQ(r->best_count, 0);
+  EXPECT_EQ(check(*r, *scores(2, 11)), "");
+  EXPECT_NE(check(*r, *scores(2, 10)).find("replay"), std::string::npos);
+  // A winner of a month later than the clock's is dropped with it.
+  league_take_packet(r.get(), &def, scores(2, 11).get());
+  ASSERT_EQ(league_roll_month(r.get(), 2027, 3), 1);
+  league_take_packet(r.get(), &def, scores(2, 12, 2027, 3).get());
+  ASSERT_EQ(league_roll_month(r.get(), 2027, 4), 1);
+  ASSERT_EQ(r->winner_year, 2027);
+  ASSERT_EQ(league_roll_month(r.get(), 2026, 3), 1);
+  EXPECT_EQ(r->has_winner, 0);
+  // A clock set back for a moment keeps last month's winner: the tables
+  // fill again from the members' next packets, each a whole month.
+  r = hub_record();
+  league_take_packet(r.get(), &def, scores(2, 10).get());
+  ASSERT_EQ(league_roll_month(r.get(), 2026, 4), 1);
+  ASSERT_EQ(league_roll_month(r.get(), 2026, 3), 1);
+  ASSERT_EQ(league_roll_month(r.get(), 2026, 4), 1);
+  ASSERT_EQ(r->has_winner, 1);
+  EXPECT_EQ(r->winner_year, 2026);
+  EXPECT_EQ(r->winner_month, 3);
+  EXPECT_STREQ(r->winner.name, "Alice");
 }
 
 TEST(LeagueStandings, ScoresOfTheGameRecordLeaveFakeSessionsHome) {
@@ -203,6 +238,11 @@ TEST(LeagueStandings, SequencesOnlyGrow) {
   EXPECT_EQ(league_next_sequence(100, 6000), 101);
   EXPECT_EQ(league_next_sequence(5000, 6000), 5001);
   EXPECT_EQ(league_next_sequence(99, 60 * 200), 200);
+  // Never past the largest a packet and the record may carry: 0, so that
+  // nothing is written that no one could read back.
+  EXPECT_EQ(league_next_sequence(LEAGUE_SEQUENCE_MAX - 1, 6000),
+            LEAGUE_SEQUENCE_MAX);
+  EXPECT_EQ(league_next_sequence(LEAGUE_SEQUENCE_MAX, 6000), 0);
 }
 
 }  // namespace

@@ -28,24 +28,11 @@ bool is_root() {
   return geteuid() == 0;
 }
 
-// Other users can reach and run the built programs (a build tree under a
-// private directory would keep the test's users from them).
-bool others_can_run() {
-  std::string path = HOLDDRAW_BINARY;
-  for (;;) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
-      return false;
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true;
-    path.resize(slash);
-  }
-}
-
 // Why a test of users cannot run here, or empty.
 std::string cannot_run() {
   if (!is_root()) return "making users and running as them needs root";
-  if (!others_can_run()) return "the build is out of other users' reach";
+  if (!proof::others_can_run(HOLDDRAW_BINARY))
+    return "the build is out of other users' reach";
   for (const char* tool : {"/usr/sbin/useradd", "/usr/sbin/userdel",
                            "/usr/sbin/groupadd", "/usr/sbin/groupdel"}) {
     if (access(tool, X_OK) != 0) return std::string("no ") + tool;

@@ -58,11 +58,12 @@ std::string address(int system) {
   return "1:100/" + std::to_string(system) + "@fidonet";
 }
 
-// The mailer's configuration of bbs: its own spool directories, its port,
-// and a node line per link whose filebox is the league's outbound for it.
+// The mailer's configuration of bbs as the guide writes it: its own spool
+// directories, its port, and a node line per link whose filebox is the
+// league's outbound for it and whose inbound box is the league's inbound.
 void write_binkd_config(const Bbs& bbs, int port,
                         const std::vector<std::pair<int, int>>& links) {
-  for (const char* d : {"/outb", "/insecure", "/binkd-tmp"})
+  for (const char* d : {"/outb", "/secure", "/insecure", "/binkd-tmp"})
     mkdir((bbs.dir + d).c_str(), 0775);
   std::string c;
   c += "domain fidonet " + bbs.dir + "/outb 1\n";
@@ -72,7 +73,7 @@ void write_binkd_config(const Bbs& bbs, int port,
   c += "log " + bbs.dir + "/binkd.log\nloglevel 4\nconlog 0\n";
   c += "iport " + std::to_string(port) + "\nbindaddr 127.0.0.1\n";
   c += "pid-file " + bbs.dir + "/binkd.pid\n";
-  c += "inbound " + bbs.inbound() + "\n";
+  c += "inbound " + bbs.dir + "/secure\n";
   c += "inbound-nonsecure " + bbs.dir + "/insecure\n";
   c += "temp-inbound " + bbs.dir + "/binkd-tmp\n";
   c += "try 1\nhold 1\n";
@@ -80,7 +81,7 @@ void write_binkd_config(const Bbs& bbs, int port,
     mkdir(bbs.outbound_to(system).c_str(), 0775);
     c += "node " + address(system) +
          " 127.0.0.1:" + std::to_string(system_port) + " " + PASSWORD + " - " +
-         bbs.outbound_to(system) + " -\n";
+         bbs.outbound_to(system) + " " + bbs.inbound() + "\n";
   }
   write_file(bbs.dir + "/binkd.cfg", c);
 }

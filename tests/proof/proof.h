@@ -74,6 +74,20 @@ inline bool file_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+// True when other users can run path: it and every directory above it let
+// others pass (a build tree under a private directory would keep a test's
+// other users from the built programs).
+inline bool others_can_run(std::string path) {
+  for (;;) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+      return false;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    path.resize(slash);
+  }
+}
+
 // The names in dir that are the door's temporary files ("<name>.<random>.
 // tmp"): none may outlive the write that made it.
 inline std::vector<std::string> temporaries_in(const std::string& dir) {

@@ -6,11 +6,16 @@
 // league record stays as it was.  Keys that others may read are refused.
 #include "league/league.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "bbs/bbs.h"
 #include "league/league_systems.h"
@@ -337,6 +342,150 @@ TEST_F(LeagueTool, ANewMonthStartsNewStandingsAndKeepsLastMonthsWinner) {
               std::string::npos);
     EXPECT_EQ(text.find("Three Alice"), std::string::npos) << text;
   }
+}
+
+// The update lock's byte in HOLDDRAW.LCK, as the door and the tool take it.
+constexpr off_t UPDATE_LOCK_BYTE = (off_t{1} << 62) + 2;
+
+// True once /proc/locks shows a request blocked behind the lock on the file
+// with inode ino (a line "N: -> OFDLCK ... MAJ:MIN:INO ...").
+bool blocked_on(ino_t ino) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  std::string tail = ":" + std::to_string(ino) + " ";
+  while (std::getline(locks, line))
+    if (line.find("->") != std::string::npos &&
+        line.find(tail) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST_F(LeagueTool, ATossThatWaitsForAnotherSeesOnlyWhatThatOneLeft) {
+  month_at_the_hub();
+  // A packet from the second BBS waits in the hub's inbound.
+  ASSERT_EQ(tool(bbs_[1], "league-send").code, 0);
+  std::vector<std::string> made = files_in(bbs_[1].outbound_to(1));
+  ASSERT_EQ(made.size(), 1u);
+  carry(bbs_[1].outbound_to(1), bbs_[0].inbound());
+  // Another program holds the update lock.
+  std::string lock_path = bbs_[0].door() + "/HOLDDRAW.LCK";
+  int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = UPDATE_LOCK_BYTE;
+  fl.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  std::string out = bbs_[0].dir + "/waiting.out";
+  std::string errs = bbs_[0].dir + "/waiting.err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout) ||
+        !std::freopen(errs.c_str(), "w", stderr))
+      _exit(97);
+    std::string tool_path = recordtool_test::tool_binary();
+    execl(tool_path.c_str(), tool_path.c_str(), bbs_[0].config().c_str(),
+          "league-toss", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  ASSERT_GT(pid, 0);
+  // Bounded: the tool gives up on the lock by itself well before this.
+  bool blocked = false;
+  for (int i = 0; i < 2000 && !blocked; i++) {
+    blocked = blocked_on(st.st_ino);
+    if (!blocked) usleep(10000);
+  }
+  // While it waits, the lock's holder takes the packet away (as a toss
+  // before it would), then lets go.
+  fs::remove(bbs_[0].inbound() + "/" + made[0]);
+  fl.l_type = F_UNLCK;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(blocked) << "the toss never waited for the lock";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(errs);
+  // Nothing is refused: the packet it never saw is no one's error.
+  EXPECT_EQ(read_file(errs), "");
+  EXPECT_NE(read_file(out).find("No new league packets."), std::string::npos)
+      << read_file(out);
+  EXPECT_EQ(read_file(bbs_[0].door() + "/HOLDDRAW.LOG").find("refused"),
+            std::string::npos);
+  EXPECT_FALSE(proof::file_exists(bbs_[0].bad()));
+}
+
+TEST_F(LeagueTool, UsedUpSequencesStopTheSendAndKeepTheRecordReadable) {
+  // A record whose last sequence is the largest a packet may carry (a
+  // clock far ahead once, or a hand edit).
+  ASSERT_EQ(tool(bbs_[1], "league-send").code, 0);
+  std::string path = bbs_[1].door() + "/HOLDDRAW.LEA";
+  std::string record = read_file(path);
+  size_t at = record.find("\nsent\t");
+  ASSERT_NE(at, std::string::npos) << record;
+  record.replace(at, record.find('\n', at + 1) - at,
+                 "\nsent\t" + std::to_string(LEAGUE_SEQUENCE_MAX));
+  write_file(path, record);
+  fs::remove_all(bbs_[1].outbound_to(1));
+  ToolRun sent = tool(bbs_[1], "league-send");
+  EXPECT_EQ(sent.code, 1);
+  EXPECT_NE(sent.err.find("sequence numbers are used up"), std::string::npos)
+      << sent.err;
+  EXPECT_EQ(read_file(path), record);
+  EXPECT_TRUE(files_in(bbs_[1].outbound_to(1)).empty());
+}
+
+TEST_F(LeagueTool, ARefusedPacketTheMailersUserOwnsIsStillMovedAside) {
+  // The mailer runs as a user of its own (Debian's binkd as ftn): what it
+  // receives belongs to that user, in a box the door's user may write.
+  // A system that forbids hard links to others' files must not keep such
+  // a packet in the inbound, refused again at every toss.
+  if (geteuid() != 0)
+    GTEST_SKIP() << "running the tool as another user than the mailer's "
+                    "needs root";
+  struct passwd* pw = getpwnam("nobody");
+  if (pw == nullptr) GTEST_SKIP() << "no user nobody to run the tool as";
+  std::string tool_path = recordtool_test::tool_binary();
+  if (!proof::others_can_run(tool_path))
+    GTEST_SKIP() << "the build is out of other users' reach";
+  const Bbs& hub = bbs_[0];
+  month_at_the_hub();
+  // The hub's directories become the door's user's (nobody's); a refused
+  // packet arrives as root's, the mailer's user here.
+  ASSERT_EQ(chmod(root_.path().c_str(), 0755), 0);
+  for (const auto& e : fs::recursive_directory_iterator(hub.dir))
+    ASSERT_EQ(lchown(e.path().c_str(), pw->pw_uid, pw->pw_gid), 0);
+  ASSERT_EQ(lchown(hub.dir.c_str(), pw->pw_uid, pw->pw_gid), 0);
+  ASSERT_EQ(lchown(league_file_.c_str(), pw->pw_uid, pw->pw_gid), 0);
+  write_file(hub.inbound() + "/S02ZZZZZ.HDL", "not a packet\n");
+  ASSERT_EQ(chmod((hub.inbound() + "/S02ZZZZZ.HDL").c_str(), 0644), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 ||
+        setuid(pw->pw_uid) != 0 || chdir(hub.dir.c_str()) != 0)
+      _exit(96);
+    execl(tool_path.c_str(), tool_path.c_str(), hub.config().c_str(),
+          "league-toss", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(proof::file_exists(hub.bad() + "/S02ZZZZZ.HDL"));
+  EXPECT_FALSE(proof::file_exists(hub.inbound() + "/S02ZZZZZ.HDL"));
+  std::string log = read_file(hub.door() + "/HOLDDRAW.LOG");
+  EXPECT_NE(log.find("S02ZZZZZ.HDL refused (not a league packet"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("could not be moved"), std::string::npos) << log;
 }
 
 TEST_F(LeagueTool, KeysOthersMayReadOrOfAnotherSystemAreRefused) {
