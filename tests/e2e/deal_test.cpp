@@ -169,8 +169,23 @@ TEST(Deal, AnySecureDealIsFiveCardsOfTheDeckRankedAndPaidByTheRules) {
     }
     ASSERT_TRUE(run.send_wait("q", "Press A"));
     ASSERT_TRUE(run.send_wait("x", MENU_PROMPT));
+    const size_t quit_mark = run.mark();
     run.send("qy");
-    EXPECT_EQ(run.wait_exit(), 1);
+    // A caller who leaves by choice loses the minutes beyond the next
+    // event (event_in minutes away on the frozen clock), and the door
+    // waits for a key after saying so: four hands with big wins (five of
+    // a kind, a royal flush) can pass it.
+    if (minutes >= files.event_in) {
+      const int cut = minutes - files.event_in;
+      ASSERT_TRUE(
+          run.wait_output(std::to_string(cut) +
+                              " minutes lost due to BBS event.  Press Any Key.",
+                          quit_mark))
+          << run.screen().dump();
+      minutes -= cut;
+      run.send("x");
+    }
+    EXPECT_EQ(run.wait_exit(), 1) << run.screen().dump();
     std::string rec = run.read_file("EXITINFO.BBS");
     ASSERT_EQ(rec.size(), static_cast<size_t>(e2e::EXIT_V1_SIZE));
     EXPECT_EQ(static_cast<uint8_t>(rec[e2e::EXIT_V1_LEFT]) |
