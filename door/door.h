@@ -139,3 +139,7 @@ void log_error_set_hook(void (*hook)(const char* message));
 // 0, or 1 with a line for the log in note.  It runs at most once, however
 // the fatal path is entered again from inside it.  Null: none.
 void log_set_fatal_hook(int (*hook)(char* note, size_t len));
+// In a helper whose door has gone, what its fatal ending lost: the hook
+// appends its own lines to the log named after the reason's line.  Null,
+// the default: one line that a session could not be saved.
+void log_set_helper_loss_hook(void (*hook)(const char* name));

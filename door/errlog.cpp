@@ -69,7 +69,12 @@ static FILE* open_log(const char* name) {
 
 static void (*error_hook)(const char* message) = nullptr;
 static int (*fatal_hook)(char* note, size_t len) = nullptr;
+static void (*helper_loss_hook)(const char* name) = nullptr;
 static int fatal_started = 0;
+
+void log_set_helper_loss_hook(void (*hook)(const char* name)) {
+  helper_loss_hook = hook;
+}
 
 void log_set_fatal_hook(int (*hook)(char* note, size_t len)) {
   fatal_hook = hook;
@@ -121,10 +126,12 @@ void log_error(int kind, const char* name, const char* format, ...) {
     if (worker_released()) {
       if (FILE* log = open_log(name)) {
         write_log_line(log, message);
-        write_log_line(log,
-                       "A session could not be saved after its door had "
-                       "ended.");
+        if (helper_loss_hook == nullptr)
+          write_log_line(log,
+                         "A session could not be saved after its door had "
+                         "ended.");
         fclose(log);
+        if (helper_loss_hook != nullptr) helper_loss_hook(name);
       }
     }
     worker_end(5, message);

@@ -95,22 +95,26 @@ void apply_change(const Pending& c) {
   game_data.royal_game = static_cast<uint8_t>(c.game_type);
 }
 
-// Tells the sysop which changes another program's lock kept off the disk.
-void note_lost(const Pending* changes, int count) {
+const char LOCK_HELD_TOO_LONG[] =
+    "the update lock was held too long by another program; ";
+// In a helper: its changes are on disk (a fatal ending after that lost
+// none of them).
+int helper_saved = 0;
+
+// Tells the sysop which changes were kept off the disk, after the reason
+// why (a text ending in "; ", or none when the line before gives it).
+void note_lost(const Pending* changes, int count, const char* why) {
   for (int i = 0; i < count; i++) {
     play_state.fake_mode = changes[i].fake_mode;
     char name[SCORE_NAME_SIZE];
     entry_name(name, sizeof name);
     if (changes[i].kind == CHANGE_SESSION)
       log_note(settings.log_path,
-               "the update lock was held too long by another program; the "
-               "session of %s (%+ld minutes) was not saved",
-               name, long{changes[i].profit});
+               "%sthe session of %s (%+ld minutes) was not saved", why, name,
+               long{changes[i].profit});
     else
-      log_note(settings.log_path,
-               "the update lock was held too long by another program; the "
-               "royal flush of %s (%s) was not saved",
-               name, changes[i].date);
+      log_note(settings.log_path, "%sthe royal flush of %s (%s) was not saved",
+               why, name, changes[i].date);
   }
 }
 
@@ -139,13 +143,20 @@ void save_changes(const Pending* changes, int count, int bound_ms) {
       if (changes[i].kind == CHANGE_SESSION) sessions++;
     }
     save_game_data();
+    helper_saved = 1;
     if (sessions > 0) note_bulletin_failures(write_bulletins());
     remove_leftovers();
     game_data_unlock();
   } else if (got == GAME_LOCK_GAVE_UP) {
-    note_lost(changes, count);
+    note_lost(changes, count, LOCK_HELD_TOO_LONG);
   }
   play_state = kept;
+}
+
+// A helper's fatal ending once its door has gone: the changes it carried,
+// by name, unless they were already saved.
+void note_helper_loss(const char*) {
+  if (!helper_saved) note_lost(pending, pending_count, "");
 }
 
 // Forgets helper i (its release closed, and its report when still open;
@@ -199,6 +210,8 @@ void start_helper() {
   if (pid == 0) {
     // The helper: its copy of the pending changes, saved within its
     // bound; its fatal errors come back to the door as its report.
+    helper_saved = 0;
+    log_set_helper_loss_hook(note_helper_loss);
     save_changes(pending, pending_count, SAVE_HELPER_BOUND_MS);
     worker_end(0, nullptr);
   }

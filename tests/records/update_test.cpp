@@ -3,7 +3,9 @@
 // false "Can't Open" or the door's end), a lock let go within the bound
 // loses nothing, and a save removes the leftovers a killed writer left.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "bbs/bbs_fixture.h"
 #include "records_fixture.h"
@@ -153,3 +155,51 @@ TEST_F(UpdateTest, ASaveRemovesOldLeftoversWhoseWriterIsGone) {
 }
 
 }  // namespace
+
+// A helper that fails for another reason once its door has gone (a record
+// of the wrong size put there while it waited for the lock) says in the
+// log which session and which royal flush it was carrying: no door is left
+// to say so, and the caller saw them closed.
+TEST_F(UpdateTest, AHelperFailingAfterItsDoorLeftNamesWhatItLost) {
+  write_file(lock_path(), "");
+  write_file(data_path(), std::string(14, 'x'));
+  bbs_test::FileHolder reader = foreign_read_lock(lock_path(), -1);
+  ASSERT_TRUE(reader.held());
+  // The door hands both to helpers and is gone at once; the helpers stay
+  // this process's to reap.  Then the lock is let go and they meet the bad
+  // record.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::fflush(nullptr);
+  pid_t door = fork();
+  ASSERT_GE(door, 0);
+  if (door == 0) {
+    end_session(-7, 0);
+    update_royal_flush();
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(door, nullptr, 0), door);
+  reader.release();
+  std::string log;
+  for (int i = 0; i < 3000; i++) {
+    log = read_file("HOLDDRAW.LOG");
+    if (log.find("royal flush of") != std::string::npos ||
+        std::count(log.begin(), log.end(), '\n') >= 4)
+      break;
+    usleep(10 * 1000);
+  }
+  EXPECT_NE(log.find("Mangled/Incompatible HOLDDRAW.DAT file"),
+            std::string::npos)
+      << log;
+  const char* want[] = {
+      "    the session of Test Caller (-7 minutes) was not saved\r\n",
+      "    the royal flush of Test Caller ( 9:05, 10th) was not saved\r\n"};
+  for (const char* line : want)
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\nlog:\n" << log;
+  // Not only a session was lost, and none was lost to a lock.
+  EXPECT_EQ(log.find("A session could not be saved"), std::string::npos) << log;
+  EXPECT_EQ(log.find("held too long"), std::string::npos) << log;
+  EXPECT_EQ(read_file(data_path()), std::string(14, 'x'));
+  while (waitpid(-1, nullptr, 0) > 0) {
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
