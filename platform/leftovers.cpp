@@ -52,14 +52,17 @@ int temporary_mark_live(int fd) {
 }
 
 int leftovers_remove(const char* target, int64_t min_age_s) {
-  char real[SHARE_PATH_MAX], dir[SHARE_PATH_MAX];
-  if (target[0] == 0 || resolve_trusted_path(target, real, sizeof real) != 0 ||
-      parent_of(real, dir, sizeof dir) != 0)
-    return 0;
-  const char* slash = std::strrchr(real, '/');
-  const char* base = slash ? slash + 1 : real;
-  if (base[0] == 0) return 0;
-  int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The directory the walk opened (a link on the way followed only when
+  // trusted), never the same path looked up again by name: a directory
+  // part swapped for another's link meanwhile leads nowhere else.
+  if (target[0] == 0) return 0;
+  SharePlace place;
+  if (share_find_place(target, 0, &place) != 0) return 0;
+  const char* base = place.name;
+  int dfd = base[0] != 0
+                ? openat(place.dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                : -1;
+  close(place.dir);
   if (dfd < 0) return 0;
   DIR* d = fdopendir(dfd);
   if (d == nullptr) {
