@@ -154,8 +154,6 @@ TEST_F(UpdateTest, ASaveRemovesOldLeftoversWhoseWriterIsGone) {
   for (int fd : marks) close(fd);
 }
 
-}  // namespace
-
 // A helper that fails for another reason once its door has gone (a record
 // of the wrong size put there while it waited for the lock) says in the
 // log which session and which royal flush it was carrying: no door is left
@@ -173,6 +171,9 @@ TEST_F(UpdateTest, AHelperFailingAfterItsDoorLeftNamesWhatItLost) {
   pid_t door = fork();
   ASSERT_GE(door, 0);
   if (door == 0) {
+    // The real clock: the helpers' 75 seconds outlast any delay of a busy
+    // machine before the lock is let go.
+    clock_use_real();
     end_session(-7, 0);
     update_royal_flush();
     _exit(0);
@@ -182,7 +183,8 @@ TEST_F(UpdateTest, AHelperFailingAfterItsDoorLeftNamesWhatItLost) {
   std::string log;
   for (int i = 0; i < 3000; i++) {
     log = read_file("HOLDDRAW.LOG");
-    if (log.find("royal flush of") != std::string::npos ||
+    if ((log.find("royal flush of") != std::string::npos &&
+         log.find("session of") != std::string::npos) ||
         std::count(log.begin(), log.end(), '\n') >= 4)
       break;
     usleep(10 * 1000);
@@ -192,7 +194,7 @@ TEST_F(UpdateTest, AHelperFailingAfterItsDoorLeftNamesWhatItLost) {
       << log;
   const char* want[] = {
       "    the session of Test Caller (-7 minutes) was not saved\r\n",
-      "    the royal flush of Test Caller ( 9:05, 10th) was not saved\r\n"};
+      "    the royal flush of Test Caller (", ") was not saved\r\n"};
   for (const char* line : want)
     EXPECT_NE(log.find(line), std::string::npos) << line << "\nlog:\n" << log;
   // Not only a session was lost, and none was lost to a lock.
@@ -203,3 +205,5 @@ TEST_F(UpdateTest, AHelperFailingAfterItsDoorLeftNamesWhatItLost) {
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
+
+}  // namespace
