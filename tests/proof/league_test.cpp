@@ -22,6 +22,7 @@
 namespace {
 
 using league_test::Bbs;
+using proof::free_port;
 using recordtool_test::read_file;
 using recordtool_test::run_tool;
 using recordtool_test::ToolRun;
@@ -44,14 +45,6 @@ std::string find_binkd() {
     at = end + 1;
   }
   return "";
-}
-
-int free_port() {
-  int port = 0;
-  int s = proof::loopback_socket(&port, false);
-  if (s < 0) return -1;
-  close(s);
-  return port;
 }
 
 std::string address(int system) {

@@ -23,17 +23,9 @@ namespace {
 
 using e2e::DoorFiles;
 using e2e::DoorRun;
+using proof::free_port;
 
 const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
-
-// A loopback port nothing listens on now.
-int free_port() {
-  int port = -1;
-  int s = proof::loopback_socket(&port, false);
-  if (s < 0) return -1;
-  close(s);
-  return port;
-}
 
 int connect_to(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -296,6 +296,16 @@ inline int loopback_socket(int* port, bool listening, int rcvbuf = 0) {
   return s;
 }
 
+// A loopback port nothing listens on now, for a program the test starts
+// to listen on; -1 when none can be had.
+inline int free_port() {
+  int port = -1;
+  int s = loopback_socket(&port, false);
+  if (s < 0) return -1;
+  close(s);
+  return port;
+}
+
 // The minutes-left field of a layout-1 exit record.
 inline int16_t exit_minutes_left(const std::string& rec) {
   if (rec.size() < static_cast<size_t>(e2e::EXIT_V1_LEFT + 2)) return -32768;
