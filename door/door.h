@@ -97,6 +97,9 @@ uint8_t door_getkey(uint8_t* key);
 char* door_getline(int color, int max_len, char* buffer, uint8_t mode);
 void check_time_limits();
 void adjust_time_left(int32_t seconds);
+// a + b held within the 32-bit range instead of wrapping round (times and
+// the record's profit totals alike).
+int32_t add_clamped(int32_t a, int32_t b);
 int16_t minutes_left();
 int16_t minutes_to_event();
 

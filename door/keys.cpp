@@ -37,19 +37,18 @@ int16_t minutes_to_event() {
   return minutes_until(event_time, clock_now());
 }
 
-// a + b held within the 32-bit range: a caller's time pushed past its
-// end stays at the end (where minutes_left saturates anyway) instead of
-// wrapping round to a time long gone.
-static int32_t add_saturated(int32_t a, int32_t b) {
+int32_t add_clamped(int32_t a, int32_t b) {
   int64_t sum = static_cast<int64_t>(a) + b;
   if (sum > INT32_MAX) return INT32_MAX;
   if (sum < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(sum);
 }
 
+// A caller's time pushed past its end stays at the end (where minutes_left
+// saturates anyway) instead of wrapping round to a time long gone.
 void adjust_time_left(int32_t seconds) {
-  time_end = add_saturated(time_end, seconds);
-  time_adjusted = add_saturated(time_adjusted, seconds);
+  time_end = add_clamped(time_end, seconds);
+  time_adjusted = add_clamped(time_adjusted, seconds);
   status_update();
 }
 

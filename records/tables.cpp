@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "bbs/bbs.h"
+#include "door/door.h"
 #include "platform/platform.h"
 #include "records/records.h"
 
@@ -73,13 +74,6 @@ void enter_table(int best, const Entry& entry) {
 void set_text(char* field, size_t size, const char* text) {
   std::memset(field, 0, size);
   std::memcpy(field, text, strnlen(text, size - 1));
-}
-
-int32_t add_clamped(int32_t a, int32_t b) {
-  int64_t sum = static_cast<int64_t>(a) + b;
-  if (sum > INT32_MAX) return INT32_MAX;
-  if (sum < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(sum);
 }
 
 }  // namespace
