@@ -21,6 +21,8 @@
 namespace {
 
 using e2e::DoorRun;
+using proof::run_quiet;
+using proof::run_retrying;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 
@@ -38,34 +40,6 @@ std::string cannot_run() {
     if (access(tool, X_OK) != 0) return std::string("no ") + tool;
   }
   return "";
-}
-
-// Runs a program (no shell) with its output thrown away; its exit code.
-int run_quiet(std::vector<std::string> words) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// useradd and its kin take the password files' lock, which another test
-// may hold for a moment: tried again for a few seconds.
-bool run_retrying(const std::vector<std::string>& words) {
-  for (int i = 0; i < 60; i++) {
-    if (run_quiet(words) == 0) return true;
-    usleep(50000);
-  }
-  return false;
 }
 
 struct Account {

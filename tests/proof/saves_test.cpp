@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,8 @@ class Outsider {
       return;
     }
     name_ = "hd23s" + std::to_string(getpid() % 100000);
-    std::string cmd = "useradd -M -N -g nogroup -s /usr/sbin/nologin " + name_ +
-                      " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) {
+    if (!proof::run_retrying({"/usr/sbin/useradd", "-M", "-N", "-g", "nogroup",
+                              "-s", "/usr/sbin/nologin", name_})) {
       why_not_ = "useradd failed";
       name_.clear();
       return;
@@ -56,8 +54,7 @@ class Outsider {
   }
   ~Outsider() {
     if (name_.empty()) return;
-    std::string cmd = "userdel " + name_ + " >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0)
+    if (!proof::run_retrying({"/usr/sbin/userdel", name_}))
       std::fprintf(stderr, "could not remove user %s\n", name_.c_str());
   }
   bool made() const { return uid_ != 0; }
