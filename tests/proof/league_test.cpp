@@ -22,6 +22,7 @@
 namespace {
 
 using league_test::Bbs;
+using proof::connect_to;
 using proof::free_port;
 using recordtool_test::read_file;
 using recordtool_test::run_tool;
@@ -127,14 +128,10 @@ class Mailer {
 };
 
 bool accepts(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  int s = connect_to(port);
+  if (s < 0) return false;
   close(s);
-  return ok;
+  return true;
 }
 
 // A member's poll of the hub: binkd calls, exchanges files and ends.

@@ -23,20 +23,10 @@ namespace {
 
 using e2e::DoorFiles;
 using e2e::DoorRun;
+using proof::connect_to;
 using proof::free_port;
 
 const int64_t START = e2e::utc_time(2026, 3, 10, 12, 0, 0);
-
-int connect_to(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
-  close(s);
-  return -1;
-}
 
 // Connects to port, trying again while nothing listens there yet (the door
 // is still starting), for up to ten seconds.

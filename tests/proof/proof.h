@@ -334,6 +334,20 @@ inline int free_port() {
   return port;
 }
 
+// A socket connected to port on loopback, or -1 when nothing accepts
+// there.
+inline int connect_to(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+  close(s);
+  return -1;
+}
+
 // The minutes-left field of a layout-1 exit record.
 inline int16_t exit_minutes_left(const std::string& rec) {
   if (rec.size() < static_cast<size_t>(e2e::EXIT_V1_LEFT + 2)) return -32768;
