@@ -23,6 +23,7 @@ namespace {
 using e2e::DoorRun;
 using proof::run_quiet;
 using proof::run_retrying;
+using records_test::dir_files;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 
@@ -163,19 +164,6 @@ void own_dir(const std::string& dir, uid_t uid, gid_t gid, mode_t mode) {
   ASSERT_EQ(chmod(dir.c_str(), mode), 0);
 }
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (struct dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A record whose best table holds a name a member chose.
 std::string planted_record() {
   GameData d = {};
@@ -293,10 +281,10 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
            " can be written by the group " + group + " (mode 0775)",
        "USER"},
   };
-  std::vector<std::string> door_names = names_in(door.path());
+  std::vector<std::string> door_names = dir_files(door.path());
   for (const Case& c : cases) {
     put(c.config, c.text, c.owner, c.gid, c.mode);
-    door_names = names_in(door.path());
+    door_names = dir_files(door.path());
     // The configuration itself is refused for every command; the others
     // only for the commands that write.
     std::vector<std::string> commands = {"bulletins", "reset-month"};
@@ -315,11 +303,11 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
           << run.err;
       EXPECT_EQ(proof::slurp(profile), "root's own\n");
       EXPECT_EQ(mode_of(profile).mode, 0600u);
-      EXPECT_EQ(names_in(root_only.path()),
+      EXPECT_EQ(dir_files(root_only.path()),
                 std::vector<std::string>{"profile"});
-      EXPECT_TRUE(names_in(root_door.path()).empty());
-      EXPECT_TRUE(names_in(pub.path()).empty());
-      EXPECT_EQ(names_in(door.path()), door_names);
+      EXPECT_TRUE(dir_files(root_door.path()).empty());
+      EXPECT_TRUE(dir_files(pub.path()).empty());
+      EXPECT_EQ(dir_files(door.path()), door_names);
       EXPECT_EQ(proof::slurp(door.file("HOLDDRAW.DAT")), record);
     }
   }
@@ -336,7 +324,7 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
             std::string::npos)
       << key.err;
   EXPECT_FALSE(proof::file_exists(door.file("league.key")));
-  EXPECT_TRUE(names_in(root_door.path()).empty());
+  EXPECT_TRUE(dir_files(root_door.path()).empty());
 
   // The same configurations with the tool run as the BBS's user: the files
   // of root stay out of its reach, and the door directory's are written.
@@ -384,9 +372,9 @@ TEST(RootTool, NeverFollowsAMembersLinkInADirectoryPart) {
           << run.err;
       EXPECT_EQ(proof::slurp(hidden.file("HOLDDRAW.ASC")),
                 "root's own bulletin\n");
-      EXPECT_EQ(names_in(hidden.path()),
+      EXPECT_EQ(dir_files(hidden.path()),
                 std::vector<std::string>{"HOLDDRAW.ASC"});
-      EXPECT_EQ(names_in(site.path()),
+      EXPECT_EQ(dir_files(site.path()),
                 (std::vector<std::string>{"HOLDDRAW.DAT", "pub", "tool.cfg"}));
       EXPECT_EQ(proof::slurp(site.file("HOLDDRAW.DAT")), record);
     }
@@ -414,7 +402,7 @@ TEST(RootTool, NeverFollowsAMembersLinkInADirectoryPart) {
   EXPECT_EQ(run.wait_exit(), 1) << run.read_file("HOLDDRAW.LOG");
   EXPECT_EQ(proof::slurp(mine.file("HOLDDRAW.ASC")),
             "the node user's own file\n");
-  EXPECT_EQ(names_in(mine.path()), std::vector<std::string>{"HOLDDRAW.ASC"});
+  EXPECT_EQ(dir_files(mine.path()), std::vector<std::string>{"HOLDDRAW.ASC"});
   std::string log = run.read_file("HOLDDRAW.LOG");
   EXPECT_NE(log.find("Can't Write score bulletin " + pub +
                      "/HOLDDRAW.ASC. (a link owned by another user (uid " +
@@ -452,7 +440,7 @@ TEST(NodeFiles, MadeUnderEitherUmaskAreUsableByEveryNode) {
     EXPECT_EQ(as_root.code, 1) << as_root.err;
     EXPECT_NE(as_root.err.find("sudo -u " + acc.bbs().name), std::string::npos)
         << as_root.err;
-    EXPECT_EQ(names_in(shared.path()), std::vector<std::string>{"tool.cfg"});
+    EXPECT_EQ(dir_files(shared.path()), std::vector<std::string>{"tool.cfg"});
 
     ToolResult as_bbs = tool_as(&acc.bbs(), acc.group(), mask, shared.path(),
                                 {cfg, "reset-month"});
@@ -473,7 +461,7 @@ TEST(NodeFiles, MadeUnderEitherUmaskAreUsableByEveryNode) {
     }
     // The month's copy that reset-month keeps is one of the record's kind.
     int copies = 0;
-    for (const std::string& name : names_in(shared.path())) {
+    for (const std::string& name : dir_files(shared.path())) {
       if (name.rfind("HOLDDRAW.DAT.", 0) != 0) continue;
       copies++;
       SCOPED_TRACE(name);

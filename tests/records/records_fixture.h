@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -77,12 +78,13 @@ inline void put_entry(GameData& d, int best, int slot, const char* name,
   }
 }
 
-// Names of every file in dir.
+// Names of every file in dir, in order of name.
 inline std::vector<std::string> dir_files(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec))
     names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
   return names;
 }
 

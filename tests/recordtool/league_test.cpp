@@ -24,6 +24,7 @@
 namespace {
 
 using league_test::Bbs;
+using records_test::dir_files;
 using recordtool_test::read_file;
 using recordtool_test::run_tool;
 using recordtool_test::ToolRun;
@@ -49,18 +50,9 @@ GameData month_record(const std::string& prefix, time_t now = time(nullptr)) {
   return d;
 }
 
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Moves every file of from into to, as the mailer would.
 void carry(const std::string& from, const std::string& to) {
-  for (const std::string& n : files_in(from))
+  for (const std::string& n : dir_files(from))
     fs::rename(from + "/" + n, to + "/" + n);
 }
 
@@ -128,10 +120,10 @@ TEST_F(LeagueTool, AMonthGoesToTheHubAndTheStandingsComeBack) {
   EXPECT_NE(hub.find("Three Alice"), std::string::npos) << hub;
   // Fake-mode sessions never leave their BBS.
   EXPECT_EQ(hub.find("F-Cheat"), std::string::npos) << hub;
-  EXPECT_TRUE(files_in(bbs_[0].inbound()).empty());
+  EXPECT_TRUE(dir_files(bbs_[0].inbound()).empty());
   for (int m : {1, 2}) {
     int to = bbs_[m].number;
-    std::vector<std::string> out = files_in(bbs_[0].outbound_to(to));
+    std::vector<std::string> out = dir_files(bbs_[0].outbound_to(to));
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(league_is_packet_name(out[0].c_str())) << out[0];
     EXPECT_EQ(out[0][0], 'T');
@@ -164,7 +156,7 @@ TEST_F(LeagueTool, EveryBadPacketIsMovedAsideAndChangesNothing) {
   // A good packet from the second BBS, kept aside to be bent.
   ToolRun sent = tool(bbs_[1], "league-send");
   ASSERT_EQ(sent.code, 0) << sent.err;
-  std::vector<std::string> made = files_in(bbs_[1].outbound_to(1));
+  std::vector<std::string> made = dir_files(bbs_[1].outbound_to(1));
   ASSERT_EQ(made.size(), 1u);
   const std::string good = read_file(bbs_[1].outbound_to(1) + "/" + made[0]);
   fs::remove(bbs_[1].outbound_to(1) + "/" + made[0]);
@@ -242,7 +234,7 @@ TEST_F(LeagueTool, EveryBadPacketIsMovedAsideAndChangesNothing) {
   ToolRun tossed = tool(bbs_[0], "league-toss");
   EXPECT_EQ(tossed.code, 0) << tossed.err;
   EXPECT_EQ(read_file(bbs_[0].door() + "/HOLDDRAW.LEA"), hub_record);
-  EXPECT_EQ(files_in(bbs_[0].inbound()),
+  EXPECT_EQ(dir_files(bbs_[0].inbound()),
             std::vector<std::string>{"0000FFFF.PKT"});
   std::string log = read_file(bbs_[0].door() + "/HOLDDRAW.LOG");
   for (const Bad& b : bad) {
@@ -325,7 +317,7 @@ TEST_F(LeagueTool, ANewMonthStartsNewStandingsAndKeepsLastMonthsWinner) {
   // The members take April's standings: empty tables, March's winner.
   for (int m : {1, 2}) {
     std::vector<std::string> out =
-        files_in(bbs_[0].outbound_to(bbs_[m].number));
+        dir_files(bbs_[0].outbound_to(bbs_[m].number));
     ASSERT_FALSE(out.empty());
     carry(bbs_[0].outbound_to(bbs_[m].number), bbs_[m].inbound());
     ToolRun tossed =
@@ -364,7 +356,7 @@ TEST_F(LeagueTool, ATossThatWaitsForAnotherSeesOnlyWhatThatOneLeft) {
   month_at_the_hub();
   // A packet from the second BBS waits in the hub's inbound.
   ASSERT_EQ(tool(bbs_[1], "league-send").code, 0);
-  std::vector<std::string> made = files_in(bbs_[1].outbound_to(1));
+  std::vector<std::string> made = dir_files(bbs_[1].outbound_to(1));
   ASSERT_EQ(made.size(), 1u);
   carry(bbs_[1].outbound_to(1), bbs_[0].inbound());
   // Another program holds the update lock.
@@ -434,7 +426,7 @@ TEST_F(LeagueTool, UsedUpSequencesStopTheSendAndKeepTheRecordReadable) {
   EXPECT_NE(sent.err.find("sequence numbers are used up"), std::string::npos)
       << sent.err;
   EXPECT_EQ(read_file(path), record);
-  EXPECT_TRUE(files_in(bbs_[1].outbound_to(1)).empty());
+  EXPECT_TRUE(dir_files(bbs_[1].outbound_to(1)).empty());
 }
 
 TEST_F(LeagueTool, ARefusedPacketTheMailersUserOwnsIsStillMovedAside) {
@@ -496,7 +488,7 @@ TEST_F(LeagueTool, KeysOthersMayReadOrOfAnotherSystemAreRefused) {
   EXPECT_NE(refused.err.find("readable by others (mode 644; it must be 0600)"),
             std::string::npos)
       << refused.err;
-  EXPECT_TRUE(files_in(bbs_[1].outbound_to(1)).empty());
+  EXPECT_TRUE(dir_files(bbs_[1].outbound_to(1)).empty());
   ASSERT_EQ(chmod(key.c_str(), 0600), 0);
   // The third BBS's key given to the second.
   fs::copy_file(bbs_[2].dir + "/league.key", key,
