@@ -24,6 +24,7 @@ using e2e::DoorRun;
 using proof::run_quiet;
 using proof::run_retrying;
 using records_test::dir_files;
+using recordtool_test::ToolRun;
 
 const int64_t BASE = e2e::utc_time(2026, 3, 10, 12, 0, 0);
 
@@ -100,53 +101,14 @@ class Accounts {
   std::vector<Account> users_;
 };
 
-struct ToolResult {
-  int code = -1;
-  std::string err;
-};
-
 // holddraw-records in dir with the words, as root (who null) or as who
 // (in the door's group too), under umask mask; standard error captured.
-ToolResult tool_as(const Account* who, gid_t door_group, mode_t mask,
-                   const std::string& dir, std::vector<std::string> words) {
-  ToolResult result;
-  int err[2];
-  if (pipe(err) != 0) return result;
-  std::string binary = recordtool_test::tool_binary();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    close(err[0]);
-    umask(mask);
-    if (who != nullptr) {
-      gid_t groups[] = {door_group};
-      if (setgroups(1, groups) != 0 || setgid(who->gid) != 0 ||
-          setuid(who->uid) != 0)
-        _exit(96);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    setenv("TZ", "UTC", 1);
-    std::vector<char*> argv = {binary.data()};
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(98);
-  }
-  close(err[1]);
-  char buf[4096];
-  for (ssize_t got; (got = read(err[0], buf, sizeof buf)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    result.err.append(buf, static_cast<size_t>(got));
-  }
-  close(err[0]);
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    result.code = WEXITSTATUS(status);
-  return result;
+ToolRun tool_as(const Account* who, gid_t door_group, mode_t mask,
+                const std::string& dir, std::vector<std::string> words) {
+  if (who == nullptr)
+    return recordtool_test::run_tool_as(false, 0, 0, {}, mask, dir, words);
+  return recordtool_test::run_tool_as(true, who->uid, who->gid, {door_group},
+                                      mask, dir, words);
 }
 
 void put(const std::string& path, const std::string& bytes, uid_t uid,
@@ -292,8 +254,7 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
 
     for (const std::string& command : commands) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
-      ToolResult run =
-          tool_as(nullptr, 0, 022, etc.path(), {c.config, command});
+      ToolRun run = tool_as(nullptr, 0, 022, etc.path(), {c.config, command});
       EXPECT_EQ(run.code, 1) << run.err;
       EXPECT_NE(run.err.find("holddraw-records: " + c.says + "; run by root"),
                 std::string::npos)
@@ -316,8 +277,8 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
       config_text(root_door.path(), profile, fresh) + "LEAGUE_KEY " +
           door.file("league.key") + "\n",
       0, 0, 0644);
-  ToolResult key = tool_as(nullptr, 0, 022, etc.path(),
-                           {etc.file("league.cfg"), "league-keygen"});
+  ToolRun key = tool_as(nullptr, 0, 022, etc.path(),
+                        {etc.file("league.cfg"), "league-keygen"});
   EXPECT_EQ(key.code, 1) << key.err;
   EXPECT_NE(key.err.find(door.file("league.key") + ": the directory " +
                          door.path() + " belongs to " + bbs),
@@ -328,8 +289,8 @@ TEST(RootTool, RefusesWhatAMemberCouldChangeAndWritesNothing) {
 
   // The same configurations with the tool run as the BBS's user: the files
   // of root stay out of its reach, and the door directory's are written.
-  ToolResult as_bbs = tool_as(&acc.bbs(), acc.group(), 022, door.path(),
-                              {etc.file("node3.cfg"), "reset-month"});
+  ToolRun as_bbs = tool_as(&acc.bbs(), acc.group(), 022, door.path(),
+                           {etc.file("node3.cfg"), "reset-month"});
   EXPECT_EQ(as_bbs.code, 1) << "root's directory is not the BBS's to write";
   EXPECT_NE(as_bbs.err.find(profile), std::string::npos) << as_bbs.err;
   EXPECT_EQ(proof::slurp(profile), "root's own\n");
@@ -361,7 +322,7 @@ TEST(RootTool, NeverFollowsAMembersLinkInADirectoryPart) {
       SCOPED_TRACE(command);
       std::vector<std::string> words = {site.file("tool.cfg"), command};
       if (std::string(command) == "remove") words.push_back("Nobody");
-      ToolResult run = tool_as(nullptr, 0, 022, site.path(), words);
+      ToolRun run = tool_as(nullptr, 0, 022, site.path(), words);
       EXPECT_EQ(run.code, 1) << run.err;
       EXPECT_NE(run.err.find(pub +
                              "/HOLDDRAW.ASC: a link owned by another "
@@ -435,15 +396,15 @@ TEST(NodeFiles, MadeUnderEitherUmaskAreUsableByEveryNode) {
     put(cfg, proof::node_config(shared.path(), 1, 10, extra.c_str()),
         acc.bbs().uid, acc.group(), 0640);
 
-    ToolResult as_root =
+    ToolRun as_root =
         tool_as(nullptr, 0, mask, shared.path(), {cfg, "reset-month"});
     EXPECT_EQ(as_root.code, 1) << as_root.err;
     EXPECT_NE(as_root.err.find("sudo -u " + acc.bbs().name), std::string::npos)
         << as_root.err;
     EXPECT_EQ(dir_files(shared.path()), std::vector<std::string>{"tool.cfg"});
 
-    ToolResult as_bbs = tool_as(&acc.bbs(), acc.group(), mask, shared.path(),
-                                {cfg, "reset-month"});
+    ToolRun as_bbs = tool_as(&acc.bbs(), acc.group(), mask, shared.path(),
+                             {cfg, "reset-month"});
     ASSERT_EQ(as_bbs.code, 0) << as_bbs.err;
     struct Made {
       const char* name;

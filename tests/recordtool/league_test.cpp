@@ -453,24 +453,10 @@ TEST_F(LeagueTool, ARefusedPacketTheMailersUserOwnsIsStillMovedAside) {
   ASSERT_EQ(lchown(league_file_.c_str(), pw->pw_uid, pw->pw_gid), 0);
   write_file(hub.inbound() + "/S02ZZZZZ.HDL", "not a packet\n");
   ASSERT_EQ(chmod((hub.inbound() + "/S02ZZZZZ.HDL").c_str(), 0644), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (setgroups(0, nullptr) != 0 || setgid(pw->pw_gid) != 0 ||
-        setuid(pw->pw_uid) != 0 || chdir(hub.dir.c_str()) != 0)
-      _exit(96);
-    execl(tool_path.c_str(), tool_path.c_str(), hub.config().c_str(),
-          "league-toss", static_cast<char*>(nullptr));
-    _exit(98);
-  }
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ToolRun toss =
+      recordtool_test::run_tool_as(true, pw->pw_uid, pw->pw_gid, {}, 022,
+                                   hub.dir, {hub.config(), "league-toss"});
+  EXPECT_EQ(toss.code, 0) << toss.err;
   EXPECT_TRUE(proof::file_exists(hub.bad() + "/S02ZZZZZ.HDL"));
   EXPECT_FALSE(proof::file_exists(hub.inbound() + "/S02ZZZZZ.HDL"));
   std::string log = read_file(hub.door() + "/HOLDDRAW.LOG");

@@ -4,8 +4,14 @@
 // scratch directory with its output captured.
 #pragma once
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -120,6 +126,51 @@ inline ToolRun run_tool(const std::string& dir,
   std::remove((dir + "/tool.out").c_str());
   std::remove((dir + "/tool.err").c_str());
   return run;
+}
+
+// holddraw-records in dir with the words (TZ=UTC, no shell) under umask
+// mask, as the test runs or, with as_other (root only), as uid with primary
+// group gid and the supplementary groups; standard error captured, its
+// exit code in code (-1 when it did not exit).
+inline ToolRun run_tool_as(bool as_other, uid_t uid, gid_t gid,
+                           std::vector<gid_t> groups, mode_t mask,
+                           const std::string& dir,
+                           std::vector<std::string> words) {
+  ToolRun result;
+  int err[2];
+  if (pipe(err) != 0) return result;
+  std::string binary = tool_binary();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    close(err[0]);
+    umask(mask);
+    if (as_other && (setgroups(groups.size(), groups.data()) != 0 ||
+                     setgid(gid) != 0 || setuid(uid) != 0))
+      _exit(96);
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    setenv("TZ", "UTC", 1);
+    std::vector<char*> argv = {binary.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(98);
+  }
+  close(err[1]);
+  char buf[4096];
+  for (ssize_t got; (got = read(err[0], buf, sizeof buf)) != 0;) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    result.err.append(buf, static_cast<size_t>(got));
+  }
+  close(err[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.code = WEXITSTATUS(status);
+  return result;
 }
 
 }  // namespace recordtool_test
