@@ -4,6 +4,7 @@
 // update lock, or moved to bad/ with the reason logged), the hub sending
 // the standings back.  The packets' bytes are packet.cpp's, the checks
 // standings.cpp's, the signatures keys.cpp's.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -49,9 +50,15 @@ int read_definition(FILE* err) {
     return 1;
   }
   size_t n = std::fread(file_bytes, 1, sizeof file_bytes, f);
+  // A read that fails part-way is the file's error, not its end: a cut
+  // definition could drop the hub or a member's key.
+  int read_failed = std::ferror(f);
+  int read_errno = errno;
   std::fclose(f);
   char why[LEAGUE_REASON_SIZE];
-  if (n == sizeof file_bytes) {
+  if (read_failed) {
+    std::snprintf(why, sizeof why, "%s", std::strerror(read_errno));
+  } else if (n == sizeof file_bytes) {
     std::snprintf(why, sizeof why, "larger than %d bytes", DEFINITION_MAX - 1);
   } else if (league_definition_parse(file_bytes, n, &definition, why,
                                      sizeof why) == 0) {

@@ -150,6 +150,23 @@ TEST_F(LeagueTool, AMonthGoesToTheHubAndTheStandingsComeBack) {
             std::string::npos);
 }
 
+TEST_F(LeagueTool, AReadErrorInTheLeagueFileIsItsErrorNotItsEnd) {
+  // The disk fails part-way through the league's definition: the tool
+  // says so and sends nothing, instead of reading a cut definition.
+  const std::string env =
+      std::string("LD_PRELOAD=") + HOLDDRAW_READ_FAILS +
+      " HOLDDRAW_READ_FAIL_FILE=league.def HOLDDRAW_READ_FAIL_AFTER=40"
+      " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+  ToolRun sent = run_tool(bbs_[1].dir, {bbs_[1].config(), "league-send"}, env);
+  EXPECT_EQ(sent.code, 1) << sent.out;
+  EXPECT_NE(sent.err.find("league.def: Input/output error"), std::string::npos)
+      << sent.err;
+  EXPECT_TRUE(dir_files(bbs_[1].outbound_to(1)).empty());
+  // The same file read whole is taken.
+  ToolRun again = tool(bbs_[1], "league-send");
+  EXPECT_EQ(again.code, 0) << again.err;
+}
+
 TEST_F(LeagueTool, EveryBadPacketIsMovedAsideAndChangesNothing) {
   month_at_the_hub();
   const std::string hub_record = read_file(bbs_[0].door() + "/HOLDDRAW.LEA");
